@@ -1,0 +1,1 @@
+// The library's project unit: the product DLL.
