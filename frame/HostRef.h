@@ -132,9 +132,12 @@ HostRef<R> CallStdcallAnswer(Fn fn, Args... args) {
   fn(r.ClearedOut(), args...);
   return r;
 }
-// register: the address follows the declared arguments.
+// register: the address follows the declared arguments. Only for slots
+// whose arguments, the address included, all travel in EAX, EDX, ECX: on the
+// stack the declaration order would have to be reversed.
 template <class R, class Fn, class... Args>
 HostRef<R> CallRegisterAnswer(Fn fn, Args... args) {
+  static_assert(sizeof...(Args) + 1 <= 3, "the hidden address must travel in a register");
   HostRef<R> r;
   fn(args..., r.ClearedOut());
   return r;

@@ -199,7 +199,7 @@ struct tInterfaceCheckInfo {
 
 // OnPrintDocument; the interface object fills it.
 struct tInterfacePrintInfo {
-  const char16_t* ToPrint;
+  char16_t* ToPrint;
   int32_t ToPrintSize;
   int32_t Flags;
   int32_t PrinterId;
