@@ -6,7 +6,9 @@
 //                                 the callee removes 12 bytes
 //   iReferentItem.iGetParent      register, interface answer: Self EAX, the
 //                                 address of the variable EDX
-// Each callee notes its registers, its arguments and its stack pointer on
+//   iClassifierItem.iIsChild      stdcall Boolean: only AL counts, whatever
+//                                 the rest of EAX holds
+// The first three note its registers, its arguments and its stack pointer on
 // entry; the stack pointer must be the same on every call of a loop, or the
 // caller and the callee disagree on who removes what.
 #include <cstdint>
@@ -19,9 +21,11 @@
 extern "C" {
 uint32_t conv_seen[5];  // three arguments, the stack pointer, the variable's old value
 void* conv_answer;      // what the interface-answering callees store
+uint32_t conv_eax;      // the whole EAX that the Boolean callee answers
 void conv_iGetName();
 void conv_iChildItem();
 void conv_iGetParent();
+void conv_iIsChild();
 }
 
 asm(R"(
@@ -61,6 +65,11 @@ _conv_iGetParent:
   movl _conv_answer, %ecx
   movl %ecx, (%edx)
   ret
+
+  .globl _conv_iIsChild
+_conv_iIsChild:
+  movl _conv_eax, %eax
+  ret $8
 )");
 
 namespace {
@@ -81,6 +90,7 @@ struct AsmObject : iClassifierItem {
     table.Base.Base = counted;
     table.Base.iGetParent = AsSlot<decltype(table.Base.iGetParent)>(conv_iGetParent);
     table.iChildItem = AsSlot<decltype(table.iChildItem)>(conv_iChildItem);
+    table.iIsChild = AsSlot<decltype(table.iIsChild)>(conv_iIsChild);
     lpVtbl = &table.Base.Base;
   }
 };
@@ -145,6 +155,20 @@ TEST(Conventions, RegisterSlotWithAnInterfaceAnswer) {
     EXPECT_EQ(answer.refs, 1);
   }
   EXPECT_EQ(esp[0], esp[1]);
+}
+
+TEST(Conventions, BooleanAnswerIsTheLowByte) {
+  AsmObject self;
+  fake::Item item;
+  struct {
+    uint32_t eax;
+    bool want;
+  } const cases[] = {{0, false}, {1, true}, {2, true}, {0x100, false}, {0xFFFFFF00u, false},
+                     {0xFFFFFF01u, true}};
+  for (const auto& c : cases) {
+    conv_eax = c.eax;
+    EXPECT_EQ(self.iIsChild(&item), c.want) << std::hex << c.eax;
+  }
 }
 
 }  // namespace
