@@ -8,7 +8,7 @@
 //                                 address of the variable EDX
 //   iClassifierItem.iIsChild      stdcall Boolean: only AL counts, whatever
 //                                 the rest of EAX holds
-// The first three note its registers, its arguments and its stack pointer on
+// The first three note their registers, arguments and stack pointer on
 // entry; the stack pointer must be the same on every call of a loop, or the
 // caller and the callee disagree on who removes what.
 #include <cstdint>
