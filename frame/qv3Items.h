@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "frame/HostRef.h"
 #include "frame/ReferInt.h"
@@ -208,3 +209,12 @@ struct iPrintCheckItem : iCheckItem {
     return vt()->iCurrencySumToPay(this, Currency);
   }
 };
+
+// The caller's method for each line that EnumCheckItems visits: the line's
+// host object, the caller's value unchanged, the session's host object.
+using tEnumCheckItemCallbackEx =
+    std::function<void(HostObject Obj, void* Param, HostObject Session)>;
+// The caller's method for each payment binding that EnumPayBindings visits.
+// Both references are lent for the call; a method that keeps one retains it.
+using tEnumPayBindingCallback =
+    std::function<void(iPayBinding* PayBinding, iCheckCurrLine* CurrLine, void* Param)>;
