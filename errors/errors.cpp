@@ -7,7 +7,7 @@
 
 // ---- Patterns -------------------------------------------------------------
 
-std::u16string FormatText(std::u16string_view pattern, FormatArgs args) {
+std::u16string FormatText(std::u16string_view pattern, const FormatArgs& args) {
   std::u16string out;
   auto next = args.begin();
   for (std::size_t i = 0; i < pattern.size(); ++i) {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -38,13 +38,13 @@ class FormatArg {
   int32_t number_ = 0;
   std::u16string_view text_;
 };
-using FormatArgs = std::initializer_list<FormatArg>;
+using FormatArgs = std::vector<FormatArg>;
 
 // Fills pattern with args: %s takes a text, %d an integer, %% is a percent
 // sign. Arguments are inserted as they are, never read as patterns. Raises
 // EFormatError for a missing or mistyped argument or an unknown directive;
 // arguments left over are ignored.
-std::u16string FormatText(std::u16string_view pattern, FormatArgs args);
+std::u16string FormatText(std::u16string_view pattern, const FormatArgs& args);
 
 // ---- The error-library exception ------------------------------------------
 
