@@ -246,14 +246,6 @@ void FillExceptionAddressVarFrom(const void* frame, int32_t SkipLevels, tNewErro
   FillExceptionAddressVarFrom(__builtin_frame_address(0), SkipLevels, NewErrorInfo, CheckedMemoryReader());
 }
 
-ShortString ToShortString(std::string_view bytes) {
-  ShortString s;
-  std::memset(&s, 0, sizeof s);
-  s.Length = static_cast<uint8_t>(bytes.size() < 255 ? bytes.size() : 255);
-  std::memcpy(s.Text, bytes.data(), s.Length);
-  return s;
-}
-
 // Not inlined: FillExceptionAddressVar skips exactly this frame.
 [[gnu::noinline]] void ProcessError(int32_t ErrorCode, const ShortString& ErrorMessage) {
   tNewErrorInfo info;

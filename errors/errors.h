@@ -172,6 +172,3 @@ void FillExceptionAddressVarFrom(const void* frame, int32_t SkipLevels, tNewErro
 
 // Reports an error to faults32; raises ProcessErrorException when it says so.
 void ProcessError(int32_t ErrorCode, const ShortString& ErrorMessage);
-
-// Bytes as a ShortString, cut after 255.
-ShortString ToShortString(std::string_view bytes);
