@@ -102,7 +102,6 @@ class ProcessErrorException : public tInterfacedException, public IExceptionPara
   // object held before unless it is the same one.
   void SetParamObj(TPersistent* aParamObj);
 
-  const char* ClassName() const override { return kClassName.Text(); }
 
   int32_t ErrorCode;
   uintptr_t ParamMem = 0;  // a global memory handle, owned

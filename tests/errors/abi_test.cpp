@@ -131,7 +131,6 @@ TEST_F(StandInEntryPoints, TakeTheirArgumentsWhereTheConventionPutsThem) {
 class EDerivedError : public ProcessErrorException {
  public:
   EDerivedError() : ProcessErrorException(55, u"derived") {}
-  const char* ClassName() const override { return kName.Text(); }
 
  protected:
   const uint8_t* PrefixedClassName() const override { return kName.Prefixed(); }

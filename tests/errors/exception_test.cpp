@@ -30,7 +30,6 @@ class EDerivedInterfaced : public tInterfacedException {
  public:
   EDerivedInterfaced() : tInterfacedException(u"derived") {}
   int32_t QV3_STDCALL GetErrorCode() override { return 42; }
-  const char* ClassName() const override { return kName.Text(); }
 
  protected:
   const uint8_t* PrefixedClassName() const override { return kName.Prefixed(); }
@@ -116,6 +115,8 @@ TEST(InterfacedException, AnswersCodeMessageAndClassNameWithoutCounting) {
   IExceptionInfo* dinfo = InfoOf(derived);
   EXPECT_EQ(dinfo->GetErrorCode(), 42);
   EXPECT_EQ(NameOf(dinfo), "EDerivedInterfaced");
+  EXPECT_STREQ(derived.ClassName(), "EDerivedInterfaced");
+  EXPECT_STREQ(ProcessErrorException(1, u"").ClassName(), "ProcessErrorException");
 }
 
 TEST(InterfacedException, QueryInterfaceAnswersOnlyDeclaredInterfaces) {
