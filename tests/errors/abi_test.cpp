@@ -188,6 +188,16 @@ TEST(ExceptionInterfaces, SlotsKeepTheirConventions) {
                       {U(&param), U(&IID_IExceptionParam), U(static_cast<IExceptionInfo*>(&pe))});
   ASSERT_EQ(query.result, 0u);
   ASSERT_EQ(param, static_cast<IExceptionParam*>(&pe));
+  void* back = nullptr;
+  Call requery = Invoke(Slot(param, 0), {}, {U(&back), U(&IID_IExceptionInfo), U(param)});
+  EXPECT_EQ(requery.result, 0u);
+  EXPECT_EQ(requery.popped, 12);
+  EXPECT_EQ(back, static_cast<IExceptionInfo*>(&pe));
+  for (int slot : {1, 2}) {
+    Call counted = Invoke(Slot(param, slot), {}, {U(param)});
+    EXPECT_EQ(counted.result, 1u);
+    EXPECT_EQ(counted.popped, 4);
+  }
   EXPECT_EQ(Invoke(Slot(param, 4), {U(param), 0x1234, 0x9999}, {}).popped, 0);
   EXPECT_EQ(Invoke(Slot(param, 6), {U(param), static_cast<uint32_t>(-5), 0x9999}, {}).popped, 0);
   Call mem = Invoke(Slot(param, 3), {U(param)}, {});
