@@ -5,12 +5,33 @@
 // Threads, mutexes and condition variables are the standard library's.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <string>
 
 namespace platform {
 
 // The calling thread's last system error (GetLastError / errno).
 uint32_t LastSystemError();
 void SetLastSystemError(uint32_t code);
+
+// Modules and the host boundary (frame).
+// The full path of the module (DLL or program) that holds `address`; empty
+// when the system does not know it.
+std::u16string ModulePathOf(const void* address);
+// Loads a module by path and never releases the handle; false on failure.
+bool LoadModuleForever(const std::u16string& path);
+// Keeps the module that holds `address` loaded until the process ends.
+bool PinModuleOf(const void* address);
+// True while the process is exiting (as opposed to an unload of one module).
+bool ProcessIsExiting();
+// Hands an exception caught at the host boundary on to the host: on Windows
+// a structured exception with kHostExceptionCode whose two parameters are the
+// UTF-16 message and its length; elsewhere the C++ exception is rethrown.
+// Call it once no C++ frame with work to do lies between here and the host
+// (structured unwinding runs no C++ destructors).
+inline constexpr uint32_t kHostExceptionCode = 0xE0504358;
+[[noreturn]] void RaiseIntoHost(std::exception_ptr error, const char16_t* message, size_t length);
 
 }  // namespace platform
