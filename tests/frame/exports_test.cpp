@@ -354,13 +354,32 @@ class SelfReferencing : public TCommonClientInterface {
   }
 };
 
-TEST_F(FrameTest, StrayReferenceInTheDestructorDoesNotDestroyTwice) {
-  static constexpr tInterfaceClassOf<SelfReferencing> kClass{};
-  InterfaceClass = &kClass;
-  void* intf = nullptr;
-  ASSERT_EQ(Client(1, &intf), ierOk);
-  slots::Release(intf);
-  EXPECT_EQ(knobs.destroyed, 1);
+// ... nor one in the constructor.
+class ReferencedWhileBuilt : public TCommonClientInterface {
+ public:
+  ReferencedWhileBuilt(const tInterfaceClass& cls, int32_t aNumber)
+      : TCommonClientInterface(cls, aNumber) {
+    _AddRef();
+    _Release();
+  }
+  ~ReferencedWhileBuilt() override { ++knobs.destroyed; }
+};
+
+TEST_F(FrameTest, StrayReferenceInConstructorOrDestructorDestroysOnce) {
+  static constexpr tInterfaceClassOf<SelfReferencing> kInDestructor{};
+  static constexpr tInterfaceClassOf<ReferencedWhileBuilt> kInConstructor{};
+  for (const tInterfaceClass* cls : {static_cast<const tInterfaceClass*>(&kInDestructor),
+                                     static_cast<const tInterfaceClass*>(&kInConstructor)}) {
+    knobs.destroyed = 0;
+    InterfaceClass = cls;
+    void* intf = nullptr;
+    ASSERT_EQ(Client(1, &intf), ierOk);
+    EXPECT_EQ(knobs.destroyed, 0);
+    EXPECT_EQ(slots::AddRef(intf), 2u);
+    slots::Release(intf);
+    slots::Release(intf);
+    EXPECT_EQ(knobs.destroyed, 1);
+  }
 }
 
 }  // namespace
