@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <exception>
 
 namespace platform {
 
@@ -26,5 +27,22 @@ std::string ToSystemCodePage(std::u16string_view text);  // unmappable -> defaul
 std::u16string FromSystemCodePage(std::string_view text);
 std::string LocalDateTimeText();  // "YYYY-MM-DD hh:mm:ss.mmm"
 void FreeGlobalMemory(uintptr_t handle);
+// Modules and the host boundary (frame).
+// The full path of the module (DLL or program) that holds `address`; empty
+// when the system does not know it.
+std::u16string ModulePathOf(const void* address);
+// Loads a module by path and never releases the handle; false on failure.
+bool LoadModuleForever(const std::u16string& path);
+// Keeps the module that holds `address` loaded until the process ends.
+bool PinModuleOf(const void* address);
+// True while the process is exiting (as opposed to an unload of one module).
+bool ProcessIsExiting();
+// Hands an exception caught at the host boundary on to the host: on Windows
+// a structured exception with kHostExceptionCode whose two parameters are the
+// UTF-16 message and its length; elsewhere the C++ exception is rethrown.
+// Call it once no C++ frame with work to do lies between here and the host
+// (structured unwinding runs no C++ destructors).
+inline constexpr uint32_t kHostExceptionCode = 0xE0504358;
+[[noreturn]] void RaiseIntoHost(std::exception_ptr error, const char16_t* message, size_t length);
 
 }  // namespace platform
