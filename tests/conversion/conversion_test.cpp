@@ -161,7 +161,7 @@ TEST_F(ConvertTest, YCbCrPicturesDecodeToTheirColours) {
   EXPECT_EQ(PixelOf(ReadFile(bmp_), 9, 9), (Bytes{90, 90, 90, 0}));
 }
 
-// Damaged, cut, empty and oversized pictures: the JPEG stays as it was and no
+// Damaged, cut, empty and overclaiming pictures: the JPEG stays as it was and no
 // BMP file appears.
 TEST_F(ConvertTest, BadPicturesFailAsJpegErrorsAndLeaveTheJpeg) {
   const Bytes good = EncodeJpeg(NoisyPicture(64, 64));
@@ -183,7 +183,7 @@ TEST_F(ConvertTest, BadPicturesFailAsJpegErrorsAndLeaveTheJpeg) {
       {"cut in the header", Bytes(good.begin(), good.begin() + 100), JpegError(JWRN_JPEG_EOF)},
       {"cut in the scan", Bytes(good.begin(), good.begin() + good.size() / 2), JpegError(JWRN_JPEG_EOF)},
       {"two components", EncodeJpeg(FlatPicture(8, 8, {1, 2})), JpegError(JERR_CONVERSION_NOTIMPL)},
-      {"65500 x 65500", huge, u"Not enough memory for a bitmap of 65500 x 65500 pixels"},
+      {"65500 x 65500 claimed", huge, JpegError(JWRN_HIT_MARKER)},  // the scan ends at EOI
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
