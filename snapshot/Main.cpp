@@ -65,6 +65,8 @@ int BeginDecoded(void* owner, const JpegShape* shape) {
   }
 }
 
+unsigned NextDecodedRow(void* owner, unsigned y) { return static_cast<DecodeInto*>(owner)->stretch->NextRowTaken(y); }
+
 void TakeDecodedRow(void* owner, unsigned y, const unsigned char* row) {
   static_cast<DecodeInto*>(owner)->stretch->TakeRow(y, row);
 }
@@ -90,7 +92,7 @@ void LoadJpegInto(const std::u16string& FileName, Bitmap& target) {
   }
   DecodeInto into{&target, std::nullopt};
   int message = 0;
-  switch (DecodeJpeg(data.data(), data.size(), BeginDecoded, TakeDecodedRow, &into, &message)) {
+  switch (DecodeJpeg(data.data(), data.size(), BeginDecoded, NextDecodedRow, TakeDecodedRow, &into, &message)) {
     case kJpegDecoded:
       return;
     case kJpegNoRoom:

@@ -39,8 +39,8 @@ typedef struct Decoding {
 } Decoding;
 
 // Everything that libjpeg may leave by longjmp; `d` lives in the caller.
-static void Decode(Decoding* d, const unsigned char* data, size_t size, JpegBegin begin, JpegRow deliver,
-                   void* owner) {
+static void Decode(Decoding* d, const unsigned char* data, size_t size, JpegBegin begin, JpegNextRow next,
+                   JpegRow deliver, void* owner) {
   j_decompress_ptr cinfo = &d->cinfo;
   jpeg_mem_src(cinfo, data, (unsigned long)size);
   jpeg_read_header(cinfo, TRUE);
@@ -82,21 +82,27 @@ static void Decode(Decoding* d, const unsigned char* data, size_t size, JpegBegi
     return;
   }
 
-  // A strip of rows at a time, reused: the caller keeps what it needs.
-  enum { kStrip = 16 };
-  JSAMPARRAY strip = (*cinfo->mem->alloc_sarray)((j_common_ptr)cinfo, JPOOL_IMAGE,
-                                                 cinfo->output_width * (JDIMENSION)components, kStrip);
+  const int may_skip = !cinfo->quantize_colors;
+  JSAMPARRAY row = (*cinfo->mem->alloc_sarray)((j_common_ptr)cinfo, JPOOL_IMAGE,
+                                              cinfo->output_width * (JDIMENSION)components, 1);
   while (cinfo->output_scanline < cinfo->output_height) {
-    const JDIMENSION first = cinfo->output_scanline;
-    const JDIMENSION read = jpeg_read_scanlines(cinfo, strip, kStrip);
-    for (JDIMENSION i = 0; i < read; ++i) deliver(owner, first + i, strip[i]);
+    const JDIMENSION y = cinfo->output_scanline;
+    if (may_skip) {
+      JDIMENSION wanted = next(owner, y);
+      if (wanted > cinfo->output_height - 1) wanted = cinfo->output_height - 1;
+      if (wanted > y) {
+        jpeg_skip_scanlines(cinfo, wanted - y);
+        continue;
+      }
+    }
+    if (jpeg_read_scanlines(cinfo, row, 1) == 1) deliver(owner, y, row[0]);
   }
   jpeg_finish_decompress(cinfo);
   d->result = kJpegDecoded;
 }
 
-JpegResult DecodeJpeg(const unsigned char* data, size_t size, JpegBegin begin, JpegRow row, void* owner,
-                      int* message_code) {
+JpegResult DecodeJpeg(const unsigned char* data, size_t size, JpegBegin begin, JpegNextRow next, JpegRow row,
+                      void* owner, int* message_code) {
   Decoding d;
   memset(&d, 0, sizeof d);
   d.cinfo.err = jpeg_std_error(&d.trap.mgr);
@@ -106,7 +112,7 @@ JpegResult DecodeJpeg(const unsigned char* data, size_t size, JpegBegin begin, J
   d.result = kJpegError;
   if (setjmp(d.trap.escape) == 0) {
     jpeg_CreateDecompress(&d.cinfo, 62, sizeof d.cinfo);
-    Decode(&d, data, size, begin, row, owner);
+    Decode(&d, data, size, begin, next, row, owner);
   } else {
     *message_code = d.trap.message_code;
     d.result = kJpegError;

@@ -25,6 +25,12 @@ typedef struct JpegShape {
 // may throw.
 typedef int (*JpegBegin)(void* owner, const JpegShape* shape);
 typedef void (*JpegRow)(void* owner, unsigned y, const unsigned char* row);
+// The first row at or below `y` that the caller takes. Rows in between are
+// skipped where that leaves the taken rows as a full decode gives them; they
+// are decoded all the same through the quantizer, whose dithering carries on
+// from row to row, and the last row is always read, so that damaged data
+// anywhere in the scan is noticed.
+typedef unsigned (*JpegNextRow)(void* owner, unsigned y);
 
 typedef enum JpegResult {
   kJpegDecoded = 0,
@@ -37,8 +43,8 @@ typedef enum JpegResult {
 // green, red; all with the floating-point inverse DCT at full size. Data that
 // ends before the picture is complete, at the end of the file or at a marker
 // within the scan, fails with libjpeg's warning number.
-JpegResult DecodeJpeg(const unsigned char* data, size_t size, JpegBegin begin, JpegRow row, void* owner,
-                      int* message_code);
+JpegResult DecodeJpeg(const unsigned char* data, size_t size, JpegBegin begin, JpegNextRow next, JpegRow row,
+                      void* owner, int* message_code);
 
 #ifdef __cplusplus
 }

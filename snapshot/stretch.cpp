@@ -55,6 +55,14 @@ void NearestStretch::TakeRow(uint32_t y, const unsigned char* row) noexcept {
   }
 }
 
+uint32_t NearestStretch::NextRowTaken(uint32_t y) const noexcept {
+  for (int32_t t = next_row_; t < target_.height; ++t) {
+    const uint32_t taken = SourceRowOf(t);
+    if (taken >= y) return taken;
+  }
+  return static_cast<uint32_t>(source_height_);
+}
+
 bool AllocateWhite(Bitmap& bitmap, uint64_t width, uint64_t height) {
   if (!bitmap.Allocate(width, height, 32)) return false;
   for (int32_t y = 0; y < bitmap.height; ++y) {

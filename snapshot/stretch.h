@@ -26,6 +26,9 @@ class NearestStretch {
 
   // Source row `y`, rows in order from 0; writes every target row that takes it.
   void TakeRow(uint32_t y, const unsigned char* row) noexcept;
+  // The first source row at or below `y` that a target row takes (the source
+  // height when none).
+  uint32_t NextRowTaken(uint32_t y) const noexcept;
 
  private:
   uint32_t SourceRowOf(int32_t target_y) const;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <new>
@@ -20,24 +21,29 @@
 
 namespace {
 
-// Heap accounting of operator new: a size word before every block.
+// Heap accounting of operator new: each block's size in a word before it.
 std::atomic<size_t> g_in_use{0}, g_peak{0};
+constexpr size_t kHeader = 16;
 
 void* Take(size_t size) {
-  auto* block = static_cast<size_t*>(std::malloc(size + 16));
+  auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
   if (block == nullptr) return nullptr;
-  block[0] = size;
+  std::memcpy(block, &size, sizeof size);
   const size_t now = g_in_use += size;
   size_t peak = g_peak;
   while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
   }
-  return reinterpret_cast<char*>(block) + 16;
+  return block + kHeader;
 }
 
-void Give(void* p) {
+// Out of line: inlined into a delete, the step back before the block looks
+// like an overrun to the compiler.
+[[gnu::noinline]] void Give(void* p) {
   if (p == nullptr) return;
-  auto* block = reinterpret_cast<size_t*>(static_cast<char*>(p) - 16);
-  g_in_use -= block[0];
+  unsigned char* block = static_cast<unsigned char*>(p) - kHeader;
+  size_t size;
+  std::memcpy(&size, block, sizeof size);
+  g_in_use -= size;
   std::free(block);
 }
 
@@ -142,8 +148,8 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(folder);
   const auto jpeg_path = folder / "1234_5.jpg";
   bool within = true;
-  std::printf("%-18s %10s %12s %12s %7s %12s %12s\n", "picture", "file KiB", "decode ms", "convert ms", "ratio",
-              "heap KiB", "budget KiB");
+  std::printf("%-18s %10s %12s %12s %7s %12s %12s  %s\n", "picture", "file KiB", "decode ms", "convert ms", "ratio",
+              "heap KiB", "budget KiB", "goals");
   for (const auto& p : pictures) {
     const std::vector<unsigned char> jpeg = CameraLike(p.width, p.height, p.components);
     WriteFile(jpeg_path, jpeg);
@@ -169,11 +175,13 @@ int main(int argc, char** argv) {
     const size_t row = (static_cast<size_t>(p.width) * (p.components == 1 ? 8 : 24) + 31) / 32 * 4;
     const size_t budget = jpeg.size() + row * p.height + 100 * 100 * 4;
     const double decode_ms = Ms(decode) / rounds, convert_ms = Ms(convert) / rounds;
-    within = within && convert_ms <= 1.15 * decode_ms && heap <= budget;
-    std::printf("%-18s %10zu %12.2f %12.2f %7.3f %12zu %12zu\n", p.name, jpeg.size() / 1024, decode_ms, convert_ms,
-                convert_ms / decode_ms, heap / 1024, budget / 1024);
+    const bool met = convert_ms <= 1.15 * decode_ms && heap <= budget;
+    within = within && met;
+    std::printf("%-18s %10zu %12.2f %12.2f %7.3f %12zu %12zu  %s\n", p.name, jpeg.size() / 1024, decode_ms, convert_ms,
+                convert_ms / decode_ms, heap / 1024, budget / 1024, met ? "met" : "missed");
   }
   std::filesystem::remove_all(folder);
-  std::printf("%s\n", within ? "within the goals (1.15 x the decode, heap within the budget)" : "OUTSIDE the goals");
+  std::printf("%s\n", within ? "all within the goals (1.15 x the decode, heap within the budget)"
+                              : "some outside the goals (1.15 x the decode, heap within the budget)");
   return 0;
 }
