@@ -156,25 +156,26 @@ int main(int argc, char** argv) {
     PlainDecode(jpeg_path);  // warm up
     ConvertJpegToBmp(jpeg_path.u16string(), 100, 100);
 
-    Timer::duration decode{}, convert{};
+    // The best of the rounds: other work on the machine only ever adds time.
+    Timer::duration decode = Timer::duration::max(), convert = Timer::duration::max();
     size_t heap = 0;
     for (int i = 0; i < rounds; ++i) {
       WriteFile(jpeg_path, jpeg);
       auto start = Timer::now();
       PlainDecode(jpeg_path);
-      decode += Timer::now() - start;
+      decode = std::min(decode, Timer::now() - start);
 
       const size_t before = g_in_use;
       g_peak = before;
       start = Timer::now();
       ConvertJpegToBmp(jpeg_path.u16string(), 100, 100);
-      convert += Timer::now() - start;
+      convert = std::min(convert, Timer::now() - start);
       heap = std::max(heap, g_peak - before);
     }
     // The file, the decoded picture in its own rows, the 100 x 100 target.
     const size_t row = (static_cast<size_t>(p.width) * (p.components == 1 ? 8 : 24) + 31) / 32 * 4;
     const size_t budget = jpeg.size() + row * p.height + 100 * 100 * 4;
-    const double decode_ms = Ms(decode) / rounds, convert_ms = Ms(convert) / rounds;
+    const double decode_ms = Ms(decode), convert_ms = Ms(convert);
     const bool met = convert_ms <= 1.15 * decode_ms && heap <= budget;
     within = within && met;
     std::printf("%-18s %10zu %12.2f %12.2f %7.3f %12zu %12zu  %s\n", p.name, jpeg.size() / 1024, decode_ms, convert_ms,
