@@ -1,5 +1,6 @@
 // ConvertJpegToBmp end to end: JPEG files made with libjpeg, BMP files read
 // back byte by byte.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <jerror.h>
@@ -31,10 +32,7 @@ std::u16string FailureOf(F convert) {
   return u"";
 }
 
-std::u16string JpegError(int code) {
-  const std::string digits = std::to_string(code);
-  return u"JPEG error #" + std::u16string(digits.begin(), digits.end());
-}
+std::string JpegError(int code) { return "JPEG error #" + std::to_string(code); }
 
 uint32_t Le32(const Bytes& b, size_t at) {
   return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
@@ -201,30 +199,39 @@ TEST_F(ConvertTest, YCbCrPicturesDecodeToTheirColours) {
 // BMP file appears.
 TEST_F(ConvertTest, BadPicturesFailAsJpegErrorsAndLeaveTheJpeg) {
   const Bytes good = EncodeJpeg(NoisyPicture(64, 64));
-  Bytes huge = EncodeJpeg(FlatPicture(8, 8, {1, 2, 3}));
-  for (size_t i = 0; i + 8 < huge.size(); ++i) {
-    if (huge[i] == 0xFF && huge[i + 1] == 0xC0) {  // SOF0: length, precision, height, width
-      huge[i + 5] = huge[i + 7] = 0xFF;
-      huge[i + 6] = huge[i + 8] = 0xDC;
-      break;
+  // 8 x 8 pictures whose frame header claims 65500 x 65500 pixels.
+  auto claiming_huge = [](bool progressive) {
+    JpegSpec spec = FlatPicture(8, 8, {1, 2, 3});
+    spec.progressive = progressive;
+    Bytes jpeg = EncodeJpeg(spec);
+    for (size_t i = 0; i + 8 < jpeg.size(); ++i) {
+      if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) {  // length, precision, height, width
+        jpeg[i + 5] = jpeg[i + 7] = 0xFF;
+        jpeg[i + 6] = jpeg[i + 8] = 0xDC;
+        break;
+      }
     }
-  }
+    return jpeg;
+  };
   struct Case {
     const char* what;
     Bytes data;
-    std::u16string message;
+    std::set<std::string> messages;
   } cases[] = {
-      {"empty", {}, JpegError(JERR_INPUT_EMPTY)},
-      {"junk", Bytes(300, 'x'), JpegError(JERR_NO_SOI)},
-      {"cut in the header", Bytes(good.begin(), good.begin() + 100), JpegError(JWRN_JPEG_EOF)},
-      {"cut in the scan", Bytes(good.begin(), good.begin() + good.size() / 2), JpegError(JWRN_JPEG_EOF)},
-      {"two components", EncodeJpeg(FlatPicture(8, 8, {1, 2})), JpegError(JERR_CONVERSION_NOTIMPL)},
-      {"65500 x 65500 claimed", huge, JpegError(JWRN_HIT_MARKER)},  // the scan ends at EOI
+      {"empty", {}, {JpegError(JERR_INPUT_EMPTY)}},
+      {"junk", Bytes(300, 'x'), {JpegError(JERR_NO_SOI)}},
+      {"cut in the header", Bytes(good.begin(), good.begin() + 100), {JpegError(JWRN_JPEG_EOF)}},
+      {"cut in the scan", Bytes(good.begin(), good.begin() + good.size() / 2), {JpegError(JWRN_JPEG_EOF)}},
+      {"two components", EncodeJpeg(FlatPicture(8, 8, {1, 2})), {JpegError(JERR_CONVERSION_NOTIMPL)}},
+      {"65500 x 65500 claimed", claiming_huge(false), {JpegError(JWRN_HIT_MARKER)}},  // the scan ends at EOI
+      // Over the decoder's memory bound; a 32-bit build runs out of room first.
+      {"65500 x 65500 progressive", claiming_huge(true),
+       {JpegError(JERR_NO_BACKING_STORE), JpegError(JERR_OUT_OF_MEMORY)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WriteFile(jpeg_, c.data);
-    EXPECT_EQ(Narrow(FailureOf([&] { ConvertJpegToBmp(jpeg_, 100, 100); })), Narrow(c.message));
+    EXPECT_THAT(c.messages, testing::Contains(Narrow(FailureOf([&] { ConvertJpegToBmp(jpeg_, 100, 100); }))));
     EXPECT_EQ(ReadFile(jpeg_), c.data);
     EXPECT_FALSE(Exists(bmp_));
   }
