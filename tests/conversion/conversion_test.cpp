@@ -198,7 +198,7 @@ TEST_F(ConvertTest, YCbCrPicturesDecodeToTheirColours) {
 // Damaged, cut, empty and overclaiming pictures: the JPEG stays as it was and no
 // BMP file appears.
 TEST_F(ConvertTest, BadPicturesFailAsJpegErrorsAndLeaveTheJpeg) {
-  const Bytes good = EncodeJpeg(NoisyPicture(64, 64));
+  const Bytes good = EncodeJpeg(NoisyPicture(64, 64)), large = EncodeJpeg(NoisyPicture(640, 480));
   // 8 x 8 pictures whose frame header claims 65500 x 65500 pixels.
   auto claiming_huge = [](bool progressive) {
     JpegSpec spec = FlatPicture(8, 8, {1, 2, 3});
@@ -217,11 +217,16 @@ TEST_F(ConvertTest, BadPicturesFailAsJpegErrorsAndLeaveTheJpeg) {
     const char* what;
     Bytes data;
     std::set<std::string> messages;
+    int32_t to = 100;  // the target's width and height
   } cases[] = {
       {"empty", {}, {JpegError(JERR_INPUT_EMPTY)}},
       {"junk", Bytes(300, 'x'), {JpegError(JERR_NO_SOI)}},
       {"cut in the header", Bytes(good.begin(), good.begin() + 100), {JpegError(JWRN_JPEG_EOF)}},
       {"cut in the scan", Bytes(good.begin(), good.begin() + good.size() / 2), {JpegError(JWRN_JPEG_EOF)}},
+      // 1 x 1 takes row 240 only: the rows around it are dropped, not decoded.
+      {"cut in dropped rows", Bytes(large.begin(), large.begin() + large.size() * 3 / 10), {JpegError(JWRN_JPEG_EOF)}, 1},
+      {"cut after the rows taken", Bytes(large.begin(), large.begin() + large.size() * 8 / 10),
+       {JpegError(JWRN_JPEG_EOF)}, 1},
       {"two components", EncodeJpeg(FlatPicture(8, 8, {1, 2})), {JpegError(JERR_CONVERSION_NOTIMPL)}},
       {"65500 x 65500 claimed", claiming_huge(false), {JpegError(JWRN_HIT_MARKER)}},  // the scan ends at EOI
       // Over the decoder's memory bound; a 32-bit build runs out of room first.
@@ -231,7 +236,7 @@ TEST_F(ConvertTest, BadPicturesFailAsJpegErrorsAndLeaveTheJpeg) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WriteFile(jpeg_, c.data);
-    EXPECT_THAT(c.messages, testing::Contains(Narrow(FailureOf([&] { ConvertJpegToBmp(jpeg_, 100, 100); }))));
+    EXPECT_THAT(c.messages, testing::Contains(Narrow(FailureOf([&] { ConvertJpegToBmp(jpeg_, c.to, c.to); }))));
     EXPECT_EQ(ReadFile(jpeg_), c.data);
     EXPECT_FALSE(Exists(bmp_));
   }
