@@ -106,6 +106,21 @@ TEST_F(ConvertTest, EverySourcePixelOfA50x50PictureBecomesA2x2Block) {
   }
 }
 
+TEST(ConvertNamingTest, TheBmpTakesTheJpegsNameWithItsExtensionReplaced) {
+  ScratchFolder scratch;
+  std::filesystem::create_directory(std::filesystem::path(scratch / u"pictures.d"));
+  const std::u16string folder = scratch / u"pictures.d/";
+  const Bytes jpeg = EncodeJpeg(FlatPicture(8, 8, {1, 2, 3}));
+  const std::pair<const char16_t*, const char16_t*> cases[] = {
+      {u"1234_5.jpg", u"1234_5.bmp"}, {u"1234_5.x.jpeg", u"1234_5.x.bmp"}, {u"1234_6", u"1234_6.bmp"}};
+  for (const auto& [from, to] : cases) {
+    WriteFile(folder + from, jpeg);
+    ConvertJpegToBmp(folder + from, 2, 2);
+    EXPECT_TRUE(Exists(folder + to)) << Narrow(to);
+    EXPECT_FALSE(Exists(folder + from)) << Narrow(from);
+  }
+}
+
 // Rows and columns that the stretch drops need not be decoded in full; the
 // ones it takes are the full decode's, for every sampling of the colours.
 TEST_F(ConvertTest, TakesThePixelsOfTheFullDecode) {
