@@ -1,0 +1,146 @@
+#include "snapshot/Main.h"
+
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "frame/Exception.h"
+#include "snapshot/bmp_file.h"
+#include "snapshot/jpeg_decode.h"
+#include "snapshot/stretch.h"
+
+namespace {
+
+std::u16string Number(long long value) {
+  const std::string digits = std::to_string(value);
+  return std::u16string(digits.begin(), digits.end());
+}
+
+std::u16string Size(long long width, long long height) { return Number(width) + u" x " + Number(height); }
+
+[[noreturn]] void ThrowFileError(const char16_t* what, const std::u16string& path, uint32_t error) {
+  throw Exception(what + (u"\"" + path + u"\". ") + platform::SystemErrorText(error));
+}
+
+[[noreturn]] void ThrowTooLarge(long long width, long long height) {
+  throw Exception(u"Not enough memory for a bitmap of " + Size(width, height) + u" pixels");
+}
+
+void CheckSize(int32_t Width, int32_t Height) {
+  if (Width <= 0 || Height <= 0) throw Exception(u"Invalid bitmap size " + Size(Width, Height));
+}
+
+// The name with its extension (from the last dot of the last path segment)
+// replaced, or the extension appended.
+std::u16string ChangeExtension(const std::u16string& path, const std::u16string& extension) {
+  const size_t dot = path.find_last_of(u".\\/:");
+  if (dot == std::u16string::npos || path[dot] != u'.') return path + extension;
+  return path.substr(0, dot) + extension;
+}
+
+// The decoder's picture goes straight into the stretch: only the target is
+// held, never the whole decoded picture.
+struct DecodeInto {
+  Bitmap* target;
+  std::optional<NearestStretch> stretch;
+};
+
+// Called from inside the decoder: must not throw.
+int BeginDecoded(void* owner, const JpegShape* shape) {
+  auto* into = static_cast<DecodeInto*>(owner);
+  try {
+    std::vector<uint32_t> palette;
+    for (int i = 0; i < shape->gray_count; ++i) {
+      const uint32_t level = shape->gray_levels[i];
+      palette.push_back(level << 16 | level << 8 | level);
+    }
+    const SourceLayout layout = shape->bits_per_pixel == 8    ? SourceLayout::kPalette8
+                                : shape->bits_per_pixel == 24 ? SourceLayout::kBgr24
+                                                              : SourceLayout::kCmyk32;
+    into->stretch.emplace(shape->width, shape->height, layout, palette, *into->target);
+    return 1;
+  } catch (...) {
+    return 0;
+  }
+}
+
+unsigned NextDecodedRow(void* owner, unsigned y) { return static_cast<DecodeInto*>(owner)->stretch->NextRowTaken(y); }
+
+void TakeDecodedRow(void* owner, unsigned y, const unsigned char* row) {
+  static_cast<DecodeInto*>(owner)->stretch->TakeRow(y, row);
+}
+
+Bitmap WhiteTarget(int32_t Width, int32_t Height) {
+  CheckSize(Width, Height);
+  Bitmap target;
+  if (!AllocateWhite(target, static_cast<uint64_t>(Width), static_cast<uint64_t>(Height))) {
+    ThrowTooLarge(Width, Height);
+  }
+  return target;
+}
+
+// Decodes the JPEG file `FileName` stretched into `target`.
+void LoadJpegInto(const std::u16string& FileName, Bitmap& target) {
+  std::vector<unsigned char> data;
+  {
+    platform::File file;
+    uint32_t error = 0;
+    if (!platform::File::OpenForReading(FileName, &file, &error) || !file.ReadAll(&data, &error)) {
+      ThrowFileError(u"Cannot open file ", FileName, error);
+    }
+  }
+  DecodeInto into{&target, std::nullopt};
+  int message = 0;
+  switch (DecodeJpeg(data.data(), data.size(), BeginDecoded, NextDecodedRow, TakeDecodedRow, &into, &message)) {
+    case kJpegDecoded:
+      return;
+    case kJpegNoRoom:
+      throw std::bad_alloc();
+    case kJpegError:
+      break;
+  }
+  throw Exception(u"JPEG error #" + Number(message));
+}
+
+// Written whole, so that no truncated bitmap stays under the picture's name.
+void WriteBmp(const std::u16string& path, const Bitmap& BMP) {
+  const std::vector<unsigned char> bytes = EncodeBmp(BMP);
+  platform::File file;
+  uint32_t error = 0;
+  if (!platform::File::CreateForWriting(path, &file, &error)) ThrowFileError(u"Cannot create file ", path, error);
+  if (!file.WriteAll(bytes.data(), bytes.size(), &error) || !file.Close(&error)) {
+    uint32_t ignored;
+    file.Close(&ignored);
+    platform::RemoveFile(path, &ignored);
+    ThrowFileError(u"Cannot create file ", path, error);
+  }
+}
+
+}  // namespace
+
+void BitmapScale(Bitmap& BMP, int32_t Width, int32_t Height) {
+  Bitmap target = WhiteTarget(Width, Height);
+  if (BMP.pixels && BMP.width > 0 && BMP.height > 0) {
+    const SourceLayout layout = BMP.bits_per_pixel == 8    ? SourceLayout::kPalette8
+                                : BMP.bits_per_pixel == 24 ? SourceLayout::kBgr24
+                                                           : SourceLayout::kBgrx32;
+    NearestStretch stretch(static_cast<uint32_t>(BMP.width), static_cast<uint32_t>(BMP.height), layout, BMP.palette,
+                           target);
+    for (int32_t y = 0; y < BMP.height; ++y) stretch.TakeRow(static_cast<uint32_t>(y), BMP.Row(y));
+  }
+  BMP = std::move(target);
+}
+
+void ConvertJpegToBmp(const std::u16string& FileName, int32_t Width, int32_t Height) {
+  Bitmap BMP = WhiteTarget(Width, Height);
+  const std::u16string bmp_path = ChangeExtension(FileName, u".bmp");
+  LoadJpegInto(FileName, BMP);
+  WriteBmp(bmp_path, BMP);
+  // Whether the JPEG file could be deleted is not looked at; a JPEG file that
+  // already bore the bitmap's name is the bitmap now.
+  if (bmp_path != FileName) {
+    uint32_t ignored;
+    platform::RemoveFile(FileName, &ignored);
+  }
+}
