@@ -6,11 +6,25 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
 // The calling thread's last system error (GetLastError / errno).
 uint32_t LastSystemError();
 void SetLastSystemError(uint32_t code);
+
+}  // namespace platform
+
+namespace platform {
+
+// Dynamic libraries. A bare name is searched the system's usual way (on
+// Windows the program's folder first; elsewhere "x.dll" is looked for as
+// "x.so" beside the program, then on the library path). On failure answers
+// null and the system's text for it, without trailing blanks, control
+// characters or full stops. A library loaded so is never unloaded.
+void* LoadLibraryByName(const std::u16string& name, std::u16string* errorText);
+// Exact, case-sensitive lookup; null when missing.
+void* FindEntryPoint(void* library, const char* name);
 
 }  // namespace platform
