@@ -27,4 +27,17 @@ void* LoadLibraryByName(const std::u16string& name, std::u16string* errorText);
 // Exact, case-sensitive lookup; null when missing.
 void* FindEntryPoint(void* library, const char* name);
 
+// COM for the calling thread, as a single-threaded apartment, for the life of
+// the object (the camera library may use COM). Nothing elsewhere.
+class ComApartment {
+ public:
+  ComApartment();
+  ~ComApartment();
+  ComApartment(const ComApartment&) = delete;
+  ComApartment& operator=(const ComApartment&) = delete;
+
+ private:
+  bool initialized_ = false;
+};
+
 }  // namespace platform

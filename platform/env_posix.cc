@@ -45,3 +45,10 @@ void* LoadLibraryByName(const std::u16string& name, std::u16string* errorText) {
 void* FindEntryPoint(void* library, const char* name) { return dlsym(library, name); }
 
 }  // namespace platform
+
+namespace platform {
+
+ComApartment::ComApartment() = default;
+ComApartment::~ComApartment() = default;
+
+}  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/env.h"
 
 #include <windows.h>
+#include <objbase.h>
 
 namespace platform {
 
@@ -32,6 +33,15 @@ void* LoadLibraryByName(const std::u16string& name, std::u16string* errorText) {
 
 void* FindEntryPoint(void* library, const char* name) {
   return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+
+}  // namespace platform
+
+namespace platform {
+
+ComApartment::ComApartment() : initialized_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+ComApartment::~ComApartment() {
+  if (initialized_) CoUninitialize();
 }
 
 }  // namespace platform

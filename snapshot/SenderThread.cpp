@@ -18,6 +18,12 @@ constexpr uint32_t kErrorTextSize = 1025;
 constexpr uint32_t kErrorBufferSize = kErrorTextSize + 1024;
 constexpr double kOneHour = 1.0 / 24;
 
+// Inside a handler: reports the exception under the stage's name when it is
+// one of the family; any other exception goes on.
+void ReportCaught(std::u16string_view stage) {
+  if (!UseHandledException([&](const Exception& e) { WriteException(e, stage); })) throw;
+}
+
 // The URI as it may appear in a log line: any password of its user
 // information replaced by "***".
 std::u16string UriForLog(const std::u16string& uri) {
@@ -38,7 +44,7 @@ TSenderThread::TSenderThread(SenderOwner* intf) : Intf(intf) {
   try {
     thread_ = std::thread(&TSenderThread::Execute, this);
   } catch (const std::system_error& e) {
-    throw Exception(u"Thread creation error: " + platform::FromAnsi(e.code().message()));
+    throw Exception(u"Thread creation error: " + platform::FromSystemCodePage(e.code().message()));
   }
 }
 
@@ -100,9 +106,9 @@ void TSenderThread::Cycle() {
     ReportCaught(u"GetImage " + FileName);
   }
 
-  if (NowAsDays() - LastDeleteTime > kOneHour) {
-    DeleteOldFiles(Intf->FilePath);
-    LastDeleteTime = NowAsDays();
+  if (Intf->Now() - LastDeleteTime > kOneHour) {
+    DeleteOldFiles(Intf->FilePath, Intf->Now);
+    LastDeleteTime = Intf->Now();
   }
 
   try {
@@ -117,8 +123,8 @@ void TSenderThread::FetchPicture(const std::u16string& FileName) {
   const TGetImageByURI getImage = getImageByURI.load();
   const TLastError getErrorText = lastError.load();
   if (!getImage || !getErrorText) throw Exception(u"The camera library is not loaded");
-  const std::string uri = platform::ToAnsi(Intf->URI);
-  const std::string file = platform::ToAnsi(FileName);
+  const std::string uri = platform::ToSystemCodePage(Intf->URI);
+  const std::string file = platform::ToSystemCodePage(FileName);
   const int32_t res = getImage(uri.c_str(), file.c_str());
   if (res == 0) return;
   std::vector<char> buf(kErrorBufferSize, '\0');
@@ -126,5 +132,5 @@ void TSenderThread::FetchPicture(const std::u16string& FileName) {
   size_t length = 0;
   while (length < kErrorTextSize && buf[length] != '\0') ++length;
   Log(u"Error at procedure getImageByURI(%s, %s): (%d) %s",
-      {UriForLog(Intf->URI), FileName, res, platform::FromAnsi(std::string(buf.data(), length))});
+      {UriForLog(Intf->URI), FileName, res, platform::FromSystemCodePage(std::string(buf.data(), length))});
 }

@@ -7,10 +7,12 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "platform/env.h"
 #include "snapshot/AutoResetEvent.h"
 
 // What the worker reads from its owner. The settings are written before the
@@ -21,9 +23,11 @@ struct SenderOwner {
   std::u16string URI;
   int32_t BmpWidth = 0;
   int32_t BmpHeight = 0;
-  // The longest wait for a signal, and the owner's poll while stopping.
+  // The longest wait for a signal, the owner's poll while stopping, and the
+  // clock of the purge schedule: tests shorten or replace them.
   uint32_t WaitMilliseconds = 60000;
   uint32_t StopPollMilliseconds = 100;
+  std::function<double()> Now = platform::LocalNow;
 };
 
 class TSenderThread {
