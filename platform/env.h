@@ -5,14 +5,27 @@
 // Threads, mutexes and condition variables are the standard library's.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
 // The calling thread's last system error (GetLastError / errno).
 uint32_t LastSystemError();
 void SetLastSystemError(uint32_t code);
+
+// Error reporting: memory checks for the frame walk, the OS version, the 8-bit
+// code page, local time text, global memory blocks.
+// Copies size bytes at address into out; false, without a fault, when they
+// cannot all be read.
+bool ReadMemory(const void* address, void* out, std::size_t size);
+uint32_t SystemVersion();  // GetVersion's value: major in the low byte, minor in the next
+std::string ToSystemCodePage(std::u16string_view text);  // unmappable -> default char
+std::u16string FromSystemCodePage(std::string_view text);
+std::string LocalDateTimeText();  // "YYYY-MM-DD hh:mm:ss.mmm"
+void FreeGlobalMemory(uintptr_t handle);
 
 }  // namespace platform
 
