@@ -40,6 +40,17 @@ void* LoadLibraryByName(const std::u16string& name, std::u16string* errorText);
 // Exact, case-sensitive lookup; null when missing.
 void* FindEntryPoint(void* library, const char* name);
 
+// The snapshot interface's settings and log lines.
+// "\\" on Windows, "/" elsewhere.
+extern const char16_t kPathDelimiter;
+// The folder of the process's program file, ending in a path delimiter.
+std::u16string ProgramFolder();
+// Creates the folder and any missing folders above it; false on failure.
+bool CreateFolders(const std::u16string& path);
+// Local date and time for a log line: the user's short date and long time
+// formats on Windows, "YYYY-MM-DD hh:mm:ss" elsewhere.
+std::u16string LocalDateTimeForUser();
+
 // COM for the calling thread, as a single-threaded apartment, for the life of
 // the object (the camera library may use COM). Nothing elsewhere.
 class ComApartment {

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <dlfcn.h>
+#include <sys/stat.h>
+#include <ctime>
 #include <unistd.h>
 
 namespace platform {
@@ -73,7 +75,7 @@ void FreeGlobalMemory(uintptr_t handle) { std::free(reinterpret_cast<void*>(hand
 namespace platform {
 
 namespace {
-std::string ProgramFolder() {
+std::string ProgramFolder8() {
   char path[4096];
   const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
   if (n <= 0) return ".";
@@ -89,7 +91,7 @@ void* LoadLibraryByName(const std::u16string& name, std::u16string* errorText) {
   std::string file = Narrow(name);
   if (file.size() > 4 && file.compare(file.size() - 4, 4, ".dll") == 0) file.replace(file.size() - 4, 4, ".so");
   void* library = nullptr;
-  if (file.find('/') == std::string::npos) library = dlopen((ProgramFolder() + "/" + file).c_str(), RTLD_NOW);
+  if (file.find('/') == std::string::npos) library = dlopen((ProgramFolder8() + "/" + file).c_str(), RTLD_NOW);
   if (!library) library = dlopen(file.c_str(), RTLD_NOW);
   if (!library && errorText) {
     const char* why = dlerror();
@@ -108,5 +110,33 @@ namespace platform {
 
 ComApartment::ComApartment() = default;
 ComApartment::~ComApartment() = default;
+
+}  // namespace platform
+
+namespace platform {
+
+const char16_t kPathDelimiter = u'/';
+
+std::u16string ProgramFolder() { return Widen(ProgramFolder8() + "/"); }
+
+bool CreateFolders(const std::u16string& path) {
+  std::string folder = Narrow(path);
+  while (!folder.empty() && folder.back() == '/') folder.pop_back();
+  if (folder.empty()) return true;
+  struct stat st;
+  if (stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  const size_t parent = folder.rfind('/');
+  if (parent != std::string::npos && parent > 0 && !CreateFolders(Widen(folder.substr(0, parent)))) return false;
+  return mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST;
+}
+
+std::u16string LocalDateTimeForUser() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return Widen(text);
+}
 
 }  // namespace platform

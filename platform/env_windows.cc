@@ -103,3 +103,38 @@ ComApartment::~ComApartment() {
 }
 
 }  // namespace platform
+
+namespace platform {
+
+const char16_t kPathDelimiter = u'\\';
+
+std::u16string ProgramFolder() {
+  wchar_t path[MAX_PATH + 1] = {};
+  const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::u16string s(reinterpret_cast<const char16_t*>(path), n);
+  return s.substr(0, s.find_last_of(u"\\/") + 1);
+}
+
+bool CreateFolders(const std::u16string& path) {
+  std::u16string folder = path;
+  while (!folder.empty() && (folder.back() == u'\\' || folder.back() == u'/')) folder.pop_back();
+  if (folder.empty()) return true;
+  const auto* wide = reinterpret_cast<const wchar_t*>(folder.c_str());
+  const DWORD attributes = GetFileAttributesW(wide);
+  if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  const size_t parent = folder.find_last_of(u"\\/");
+  // "C:" and "\\server\share" stand at the top: nothing above to create.
+  if (parent != std::u16string::npos && parent > 0 && folder[parent - 1] != u':' &&
+      !CreateFolders(folder.substr(0, parent)))
+    return false;
+  return CreateDirectoryW(wide, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+std::u16string LocalDateTimeForUser() {
+  wchar_t date[128] = {}, time[128] = {};
+  GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, nullptr, nullptr, date, 128);
+  GetTimeFormatW(LOCALE_USER_DEFAULT, 0, nullptr, nullptr, time, 128);
+  return reinterpret_cast<const char16_t*>(date) + std::u16string(u" ") + reinterpret_cast<const char16_t*>(time);
+}
+
+}  // namespace platform
