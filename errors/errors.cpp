@@ -7,7 +7,7 @@
 
 // ---- Patterns -------------------------------------------------------------
 
-std::u16string FormatText(std::u16string_view pattern, FormatArgs args) {
+std::u16string FormatText(std::u16string_view pattern, const FormatArgs& args) {
   std::u16string out;
   auto next = args.begin();
   for (std::size_t i = 0; i < pattern.size(); ++i) {
@@ -244,14 +244,6 @@ void FillExceptionAddressVarFrom(const void* frame, int32_t SkipLevels, tNewErro
 // Not inlined: the walk starts at this activation's frame.
 [[gnu::noinline]] void FillExceptionAddressVar(int32_t SkipLevels, tNewErrorInfo& NewErrorInfo) {
   FillExceptionAddressVarFrom(__builtin_frame_address(0), SkipLevels, NewErrorInfo, CheckedMemoryReader());
-}
-
-ShortString ToShortString(std::string_view bytes) {
-  ShortString s;
-  std::memset(&s, 0, sizeof s);
-  s.Length = static_cast<uint8_t>(bytes.size() < 255 ? bytes.size() : 255);
-  std::memcpy(s.Text, bytes.data(), s.Length);
-  return s;
 }
 
 // Not inlined: FillExceptionAddressVar skips exactly this frame.

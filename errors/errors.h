@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -38,13 +38,13 @@ class FormatArg {
   int32_t number_ = 0;
   std::u16string_view text_;
 };
-using FormatArgs = std::initializer_list<FormatArg>;
+using FormatArgs = std::vector<FormatArg>;
 
 // Fills pattern with args: %s takes a text, %d an integer, %% is a percent
 // sign. Arguments are inserted as they are, never read as patterns. Raises
 // EFormatError for a missing or mistyped argument or an unknown directive;
 // arguments left over are ignored.
-std::u16string FormatText(std::u16string_view pattern, FormatArgs args);
+std::u16string FormatText(std::u16string_view pattern, const FormatArgs& args);
 
 // ---- The error-library exception ------------------------------------------
 
@@ -102,7 +102,6 @@ class ProcessErrorException : public tInterfacedException, public IExceptionPara
   // object held before unless it is the same one.
   void SetParamObj(TPersistent* aParamObj);
 
-  const char* ClassName() const override { return kClassName.Text(); }
 
   int32_t ErrorCode;
   uintptr_t ParamMem = 0;  // a global memory handle, owned
@@ -172,6 +171,3 @@ void FillExceptionAddressVarFrom(const void* frame, int32_t SkipLevels, tNewErro
 
 // Reports an error to faults32; raises ProcessErrorException when it says so.
 void ProcessError(int32_t ErrorCode, const ShortString& ErrorMessage);
-
-// Bytes as a ShortString, cut after 255.
-ShortString ToShortString(std::string_view bytes);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "frame/stdtypes.h"
@@ -18,6 +19,15 @@ struct ShortString {
   std::string_view View() const { return {Text, Length}; }
 };
 static_assert(sizeof(ShortString) == 256, "ShortString is 256 bytes");
+
+// Bytes as a ShortString, cut after 255; the rest of it is zero.
+inline ShortString ToShortString(std::string_view bytes) {
+  ShortString s;
+  std::memset(&s, 0, sizeof s);
+  s.Length = static_cast<uint8_t>(bytes.size() < 255 ? bytes.size() : 255);
+  std::memcpy(s.Text, bytes.data(), s.Length);
+  return s;
+}
 
 // Sets of one byte hold member n in bit n.
 enum tErrorStateType : uint8_t {

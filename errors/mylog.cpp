@@ -47,14 +47,14 @@ void Log(std::u16string_view line) {
   if (!name.empty()) WriteLine(name, line, nullptr);
 }
 
-void Log(std::u16string_view pattern, FormatArgs args) {
+void Log(std::u16string_view pattern, const FormatArgs& args) {
   const std::u16string name = LogName();
   if (!name.empty()) WriteLine(name, pattern, &args);
 }
 
 // Both forms keep the thread's last system error of their start for the
 // report: formatting and conversion may change it.
-void WriteException(std::u16string_view pattern, FormatArgs args) {
+void WriteException(std::u16string_view pattern, const FormatArgs& args) {
   const uint32_t error = platform::LastSystemError();
   ReportErrorLine(FormatText(pattern, args), error);
 }

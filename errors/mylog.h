@@ -17,10 +17,10 @@ std::u16string LogName();
 // Writes a finished line unchanged (a percent sign stays one).
 void Log(std::u16string_view line);
 // Writes pattern filled with args; EFormatError when they do not fit.
-void Log(std::u16string_view pattern, FormatArgs args);
+void Log(std::u16string_view pattern, const FormatArgs& args);
 
 // Reports "Pixcatch interface: " and pattern filled with args with the code
 // 101; ProcessErrorException when faults32 asks for a raise.
-void WriteException(std::u16string_view pattern, FormatArgs args);
+void WriteException(std::u16string_view pattern, const FormatArgs& args);
 // The same for "ProcName: " and e's message, inserted as plain text.
 void WriteException(const Exception& e, std::u16string_view ProcName);

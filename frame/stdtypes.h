@@ -71,8 +71,8 @@ struct IExceptionInfo : IInterface {
 };
 
 // The exception base that answers IExceptionInfo. A derived class names itself
-// with both ClassName and PrefixedClassName (one PrefixedName serves both), and
-// may override GetErrorCode and QueryInterface.
+// by overriding PrefixedClassName (ClassName follows it), and may override
+// GetErrorCode and QueryInterface.
 class tInterfacedException : public Exception, public IExceptionInfo {
  public:
   using Exception::Exception;
@@ -93,9 +93,12 @@ class tInterfacedException : public Exception, public IExceptionInfo {
   const char16_t* QV3_STDCALL GetErrorMessage() final { return Message().c_str(); }
   const uint8_t* QV3_REGISTER ClassNamePtr() final { return PrefixedClassName(); }
 
-  const char* ClassName() const override { return kClassName.Text(); }
+  const char* ClassName() const final {
+    return reinterpret_cast<const char*>(PrefixedClassName() + 1);
+  }
 
  protected:
+  // A length byte, the characters and a NUL, living as long as the library.
   virtual const uint8_t* PrefixedClassName() const { return kClassName.Prefixed(); }
 
  private:

@@ -61,14 +61,6 @@ void AppendLine(const std::string& path, const std::string& line) {
 
 std::string View(const ShortString& s) { return std::string(s.Text, s.Length); }
 
-ShortString MakeShort(const std::string& text) {
-  ShortString s;
-  std::memset(&s, 0, sizeof s);
-  s.Length = static_cast<uint8_t>(text.size() < 255 ? text.size() : 255);
-  std::memcpy(s.Text, text.data(), s.Length);
-  return s;
-}
-
 }  // namespace
 
 extern "C" {
@@ -99,7 +91,7 @@ void QV3_STDCALL ProcessErrorRec(tNewErrorInfo* NewErrorInfo, Bool8* NeedRaise, 
     if (message.find(rule.text) == std::string::npos) continue;
     *NeedRaise = 1;
     last_error.FLastError = rule.code;
-    last_error.FLastErrorMessage = MakeShort(rule.message);
+    last_error.FLastErrorMessage = ToShortString(rule.message);
     break;
   }
 }
