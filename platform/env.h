@@ -65,3 +65,61 @@ class ComApartment {
 };
 
 }  // namespace platform
+
+// Files, folder listings and the wall clock for the picture conversion and purge.
+// Paths are UTF-16; a failing call answers false and the system error code
+// through `error`, taken before anything else can reset it.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// An open file; closed on destruction.
+class File {
+ public:
+  File() = default;
+  ~File();
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // For reading; others may read the file meanwhile but not write it, and a
+  // file that another party holds open for writing is refused.
+  static bool OpenForReading(const std::u16string& path, File* file, uint32_t* error);
+  // Created, or emptied if it exists, for writing with exclusive access; a file
+  // that another party holds open is refused and left as it was.
+  static bool CreateForWriting(const std::u16string& path, File* file, uint32_t* error);
+
+  bool IsOpen() const { return handle_ != kClosed; }
+  // The whole rest of the file.
+  bool ReadAll(std::vector<unsigned char>* data, uint32_t* error);
+  // All of `size` bytes, or false.
+  bool WriteAll(const void* data, size_t size, uint32_t* error);
+  bool Close(uint32_t* error);
+
+ private:
+  static constexpr intptr_t kClosed = -1;
+  intptr_t handle_ = kClosed;
+};
+
+bool RemoveFile(const std::u16string& path, uint32_t* error);
+
+struct FolderEntry {
+  std::u16string name;
+  bool is_directory = false;
+  bool is_read_only = false;
+  double last_write = 0;  // local date-time in days
+};
+// Every entry of `folder` (which ends in a path delimiter) but "." and "..".
+bool ListFolder(const std::u16string& folder, std::vector<FolderEntry>* entries, uint32_t* error);
+
+// The system's text for an error code, without trailing line breaks or full stop.
+std::u16string SystemErrorText(uint32_t code);
+
+// The wall clock as a local date-time: days since 1899-12-30 with a fraction.
+double LocalNow();
+
+}  // namespace platform

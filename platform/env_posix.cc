@@ -140,3 +140,251 @@ std::u16string LocalDateTimeForUser() {
 }
 
 }  // namespace platform
+
+// Files, folder listings and the wall clock for the picture conversion and purge.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <ctime>
+
+namespace platform {
+namespace {
+
+// Paths travel as UTF-16; bytes of a file name that are no valid UTF-8 become
+// the lone surrogates U+DC80..U+DCFF and turn back into the same bytes.
+std::string NativePath(const std::u16string& path) {
+  std::string out;
+  out.reserve(path.size());
+  for (size_t i = 0; i < path.size(); ++i) {
+    uint32_t c = path[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < path.size() && path[i + 1] >= 0xDC00 &&
+        path[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (path[++i] - 0xDC00);
+    } else if (c >= 0xDC80 && c <= 0xDCFF) {
+      out += static_cast<char>(c - 0xDC00);
+      continue;
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::u16string FromNative(const char* text) {
+  std::u16string out;
+  const auto* s = reinterpret_cast<const unsigned char*>(text);
+  const size_t n = std::strlen(text);
+  for (size_t i = 0; i < n;) {
+    const unsigned char b = s[i];
+    size_t extra = b < 0x80 ? 0 : b >= 0xC2 && b <= 0xDF ? 1 : b >= 0xE0 && b <= 0xEF ? 2
+                 : b >= 0xF0 && b <= 0xF4 ? 3 : 4;
+    uint32_t c = b & (0x7F >> (extra == 0 ? 0 : extra + 1));
+    bool valid = extra < 4 && i + extra < n;
+    for (size_t k = 1; valid && k <= extra; ++k) {
+      valid = (s[i + k] & 0xC0) == 0x80;
+      c = (c << 6) | (s[i + k] & 0x3F);
+    }
+    if (valid && extra == 2) valid = c >= 0x800 && (c < 0xD800 || c > 0xDFFF);
+    if (valid && extra == 3) valid = c >= 0x10000 && c <= 0x10FFFF;
+    if (!valid) {
+      out += static_cast<char16_t>(0xDC00 + b);
+      ++i;
+      continue;
+    }
+    if (c >= 0x10000) {
+      out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(c);
+    }
+    i += extra + 1;
+  }
+  return out;
+}
+
+uint32_t Errno() { return static_cast<uint32_t>(errno); }
+
+// Local days of a moment, with the offset of the present moment, as Windows
+// converts file times.
+double LocalDays(const timespec& t, long offset) {
+  return (static_cast<double>(t.tv_sec + offset) + t.tv_nsec / 1e9) / 86400.0 + 25569.0;
+}
+
+long CurrentOffset() {
+  time_t now = time(nullptr);
+  tm local{};
+  localtime_r(&now, &local);
+  return local.tm_gmtoff;
+}
+
+// Sharing modes have no POSIX form; advisory locks give the same refusals
+// between parties that open files through this seam.
+bool OpenLocked(const std::u16string& path, int flags, int lock, int* fd, uint32_t* error) {
+  int f = open(NativePath(path).c_str(), flags | O_CLOEXEC, 0666);
+  if (f < 0) {
+    *error = Errno();
+    return false;
+  }
+  struct stat st;
+  if (fstat(f, &st) != 0 || S_ISDIR(st.st_mode)) {
+    *error = S_ISDIR(st.st_mode) ? EISDIR : Errno();
+    close(f);
+    return false;
+  }
+  if (flock(f, lock | LOCK_NB) != 0) {
+    *error = Errno();
+    close(f);
+    return false;
+  }
+  *fd = f;
+  return true;
+}
+
+}  // namespace
+
+File::~File() {
+  uint32_t ignored;
+  Close(&ignored);
+}
+
+File::File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = kClosed; }
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    uint32_t ignored;
+    Close(&ignored);
+    handle_ = other.handle_;
+    other.handle_ = kClosed;
+  }
+  return *this;
+}
+
+bool File::OpenForReading(const std::u16string& path, File* file, uint32_t* error) {
+  int fd;
+  if (!OpenLocked(path, O_RDONLY, LOCK_SH, &fd, error)) return false;
+  *file = File();
+  file->handle_ = fd;
+  return true;
+}
+
+bool File::CreateForWriting(const std::u16string& path, File* file, uint32_t* error) {
+  int fd;
+  // Truncated only once the lock is held, so a refused file stays as it was.
+  if (!OpenLocked(path, O_WRONLY | O_CREAT, LOCK_EX, &fd, error)) return false;
+  if (ftruncate(fd, 0) != 0) {
+    *error = Errno();
+    close(fd);
+    return false;
+  }
+  *file = File();
+  file->handle_ = fd;
+  return true;
+}
+
+bool File::ReadAll(std::vector<unsigned char>* data, uint32_t* error) {
+  int fd = static_cast<int>(handle_);
+  data->clear();
+  struct stat st;
+  if (fstat(fd, &st) == 0 && st.st_size > 0) data->reserve(static_cast<size_t>(st.st_size));
+  unsigned char chunk[65536];
+  for (;;) {
+    ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      *error = Errno();
+      return false;
+    }
+    if (n == 0) return true;
+    data->insert(data->end(), chunk, chunk + n);
+  }
+}
+
+bool File::WriteAll(const void* data, size_t size, uint32_t* error) {
+  const auto* p = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = write(static_cast<int>(handle_), p, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      *error = Errno();
+      return false;
+    }
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool File::Close(uint32_t* error) {
+  if (handle_ == kClosed) return true;
+  int fd = static_cast<int>(handle_);
+  handle_ = kClosed;
+  if (close(fd) != 0) {
+    *error = Errno();
+    return false;
+  }
+  return true;
+}
+
+bool RemoveFile(const std::u16string& path, uint32_t* error) {
+  if (unlink(NativePath(path).c_str()) != 0) {
+    *error = Errno();
+    return false;
+  }
+  return true;
+}
+
+bool ListFolder(const std::u16string& folder, std::vector<FolderEntry>* entries, uint32_t* error) {
+  entries->clear();
+  DIR* dir = opendir(NativePath(folder).c_str());
+  if (dir == nullptr) {
+    *error = Errno();
+    return false;
+  }
+  long offset = CurrentOffset();
+  while (dirent* d = readdir(dir)) {
+    if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
+    struct stat st;
+    if (fstatat(dirfd(dir), d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
+    FolderEntry entry;
+    entry.name = FromNative(d->d_name);
+    entry.is_directory = S_ISDIR(st.st_mode);
+    entry.is_read_only = (st.st_mode & S_IWUSR) == 0;
+    entry.last_write = LocalDays(st.st_mtim, offset);
+    entries->push_back(std::move(entry));
+  }
+  closedir(dir);
+  return true;
+}
+
+std::u16string SystemErrorText(uint32_t code) {
+  char buffer[256];
+  std::u16string text = FromNative(strerror_r(static_cast<int>(code), buffer, sizeof buffer));
+  while (!text.empty() && (text.back() <= u' ' || text.back() == u'.')) text.pop_back();
+  return text;
+}
+
+double LocalNow() {
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return LocalDays(now, CurrentOffset());
+}
+
+}  // namespace platform

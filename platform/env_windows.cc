@@ -138,3 +138,170 @@ std::u16string LocalDateTimeForUser() {
 }
 
 }  // namespace platform
+
+// Files, folder listings and the wall clock for the picture conversion and purge.
+
+namespace platform {
+namespace {
+
+const wchar_t* Wide(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
+
+// FILETIME ticks (100 ns since 1601-01-01) of local time, as days since 1899-12-30.
+double LocalDays(const FILETIME& utc) {
+  FILETIME local;
+  if (!FileTimeToLocalFileTime(&utc, &local)) local = utc;
+  const uint64_t ticks = (static_cast<uint64_t>(local.dwHighDateTime) << 32) | local.dwLowDateTime;
+  return static_cast<double>(ticks) / 864000000000.0 - 109205.0;
+}
+
+bool Open(const std::u16string& path, DWORD access, DWORD share, DWORD disposition, HANDLE* handle,
+          uint32_t* error) {
+  HANDLE h = CreateFileW(Wide(path), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    *error = GetLastError();
+    return false;
+  }
+  *handle = h;
+  return true;
+}
+
+}  // namespace
+
+File::~File() {
+  uint32_t ignored;
+  Close(&ignored);
+}
+
+File::File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = kClosed; }
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    uint32_t ignored;
+    Close(&ignored);
+    handle_ = other.handle_;
+    other.handle_ = kClosed;
+  }
+  return *this;
+}
+
+bool File::OpenForReading(const std::u16string& path, File* file, uint32_t* error) {
+  HANDLE h;
+  if (!Open(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, &h, error)) return false;
+  *file = File();
+  file->handle_ = reinterpret_cast<intptr_t>(h);
+  return true;
+}
+
+bool File::CreateForWriting(const std::u16string& path, File* file, uint32_t* error) {
+  HANDLE h;
+  if (!Open(path, GENERIC_WRITE, 0, CREATE_ALWAYS, &h, error)) return false;
+  *file = File();
+  file->handle_ = reinterpret_cast<intptr_t>(h);
+  return true;
+}
+
+bool File::ReadAll(std::vector<unsigned char>* data, uint32_t* error) {
+  HANDLE h = reinterpret_cast<HANDLE>(handle_);
+  data->clear();
+  LARGE_INTEGER size;
+  if (GetFileSizeEx(h, &size) && size.QuadPart > 0 &&
+      static_cast<uint64_t>(size.QuadPart) < data->max_size()) {
+    data->reserve(static_cast<size_t>(size.QuadPart));
+  }
+  unsigned char chunk[65536];
+  for (;;) {
+    DWORD n = 0;
+    if (!ReadFile(h, chunk, sizeof chunk, &n, nullptr)) {
+      *error = GetLastError();
+      return false;
+    }
+    if (n == 0) return true;
+    data->insert(data->end(), chunk, chunk + n);
+  }
+}
+
+bool File::WriteAll(const void* data, size_t size, uint32_t* error) {
+  HANDLE h = reinterpret_cast<HANDLE>(handle_);
+  const auto* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const DWORD part = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+    DWORD n = 0;
+    if (!WriteFile(h, p, part, &n, nullptr)) {
+      *error = GetLastError();
+      return false;
+    }
+    if (n == 0) {
+      *error = ERROR_WRITE_FAULT;
+      return false;
+    }
+    p += n;
+    size -= n;
+  }
+  return true;
+}
+
+bool File::Close(uint32_t* error) {
+  if (handle_ == kClosed) return true;
+  HANDLE h = reinterpret_cast<HANDLE>(handle_);
+  handle_ = kClosed;
+  if (!CloseHandle(h)) {
+    *error = GetLastError();
+    return false;
+  }
+  return true;
+}
+
+bool RemoveFile(const std::u16string& path, uint32_t* error) {
+  if (!DeleteFileW(Wide(path))) {
+    *error = GetLastError();
+    return false;
+  }
+  return true;
+}
+
+bool ListFolder(const std::u16string& folder, std::vector<FolderEntry>* entries, uint32_t* error) {
+  entries->clear();
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(Wide(folder + u"*"), &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    *error = GetLastError();
+    return false;
+  }
+  do {
+    const auto* name = reinterpret_cast<const char16_t*>(found.cFileName);
+    if (std::u16string_view(name) == u"." || std::u16string_view(name) == u"..") continue;
+    FolderEntry entry;
+    entry.name = name;
+    entry.is_directory = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    entry.is_read_only = (found.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+    entry.last_write = LocalDays(found.ftLastWriteTime);
+    entries->push_back(std::move(entry));
+  } while (FindNextFileW(search, &found));
+  const DWORD last = GetLastError();
+  FindClose(search);
+  if (last != ERROR_NO_MORE_FILES) {
+    *error = last;
+    return false;
+  }
+  return true;
+}
+
+std::u16string SystemErrorText(uint32_t code) {
+  wchar_t* buffer = nullptr;
+  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                     FORMAT_MESSAGE_IGNORE_INSERTS,
+                                 nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::u16string text;
+  if (n > 0 && buffer != nullptr) text.assign(reinterpret_cast<const char16_t*>(buffer), n);
+  if (buffer != nullptr) LocalFree(buffer);
+  while (!text.empty() && (text.back() <= u' ' || text.back() == u'.')) text.pop_back();
+  return text;
+}
+
+double LocalNow() {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  return LocalDays(now);
+}
+
+}  // namespace platform

@@ -1,0 +1,18 @@
+#include "snapshot/Bitmap.h"
+
+#include <new>
+
+bool Bitmap::Allocate(uint64_t new_width, uint64_t new_height, int new_bits_per_pixel) {
+  if (new_width == 0 || new_height == 0 || new_width > INT32_MAX || new_height > INT32_MAX) return false;
+  const uint64_t row = (new_width * static_cast<uint64_t>(new_bits_per_pixel) + 31) / 32 * 4;
+  if (row > kMaxPixelBytes || row * new_height > kMaxPixelBytes) return false;
+  std::unique_ptr<unsigned char[]> room(new (std::nothrow) unsigned char[row * new_height]);
+  if (!room) return false;
+  width = static_cast<int32_t>(new_width);
+  height = static_cast<int32_t>(new_height);
+  bits_per_pixel = new_bits_per_pixel;
+  stride = static_cast<size_t>(row);
+  palette.clear();
+  pixels = std::move(room);
+  return true;
+}
