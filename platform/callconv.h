@@ -23,9 +23,10 @@
 #define QV3_POINTER_IS_32BIT 0
 #endif
 
-// Exported from the product DLL (names and ordinals come from its .def file).
+// Exported from the product DLL (names and ordinals come from its .def file;
+// dllexport would add the decorated names as well, at ordinals of their own).
 #if defined(_WIN32)
-#define QV3_EXPORT extern "C" __declspec(dllexport)
+#define QV3_EXPORT extern "C"
 #else
 #define QV3_EXPORT extern "C" __attribute__((visibility("default")))
 #endif

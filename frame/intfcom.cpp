@@ -1,0 +1,526 @@
+#include "frame/intfcom.h"
+
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+
+#include "frame/SelfName.h"
+#include "platform/env.h"
+
+// ------------------------------------------------------- the host boundary
+
+std::u16string ExceptionMessage(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const Exception& e) {
+    return e.Message();
+  } catch (const std::bad_alloc&) {
+    return u"Out of memory";
+  } catch (const std::exception& e) {
+    std::u16string text;
+    for (const char* p = e.what(); *p; ++p) text += static_cast<char16_t>(static_cast<unsigned char>(*p));
+    return text;
+  } catch (...) {
+    return u"Unknown exception";
+  }
+}
+
+void HandToHost(std::exception_ptr error) {
+  char16_t text[512];
+  size_t length = 0;
+  {
+    const std::u16string message = ExceptionMessage(error);
+    length = message.size() < 511 ? message.size() : 511;
+    std::memcpy(text, message.data(), length * sizeof(char16_t));
+  }
+  platform::RaiseIntoHost(std::move(error), text, length);
+}
+
+// ------------------------------------------------ library-wide frame state
+
+const tInterfaceClass* InterfaceClass = &CommonInterfaceClass;
+std::atomic<int32_t> VersionRequested{0};
+std::atomic<void (*)()> AllInterfacesDestroied{nullptr};
+
+namespace {
+
+// The list of live objects and the kept callback, behind one small lock that
+// is never held across a call into the host or into an object.
+struct FrameState {
+  std::mutex lock;
+  std::vector<tInterfaceCommon*> list;
+  HostCallback callback;
+};
+
+// Never destroyed: at process exit nothing may call into the host.
+FrameState& State() {
+  static FrameState* state = new FrameState;
+  return *state;
+}
+
+// A reference of the frame's own to an object, dropped on every way out.
+class ObjectRef {
+ public:
+  explicit ObjectRef(tInterfaceCommon* obj = nullptr) : obj_(obj) {}
+  ObjectRef(const ObjectRef&) = delete;
+  ObjectRef& operator=(const ObjectRef&) = delete;
+  ~ObjectRef() {
+    if (obj_) obj_->_Release();
+  }
+  tInterfaceCommon* get() const { return obj_; }
+
+ private:
+  tInterfaceCommon* obj_;
+};
+
+// An unload of the library by FreeLibrary empties the list and releases the
+// callback; at process exit the host may already be gone, so nothing is done.
+struct UnloadHook {
+  ~UnloadHook() {
+    if (platform::ProcessIsExiting()) return;
+    {
+      std::lock_guard<std::mutex> guard(State().lock);
+      State().list.clear();
+    }
+    KeepCallback(nullptr);
+  }
+} unload_hook;
+
+void ReleaseHostInterface(void* intf) {
+  if (intf) static_cast<IInterface*>(intf)->_Release();
+}
+
+// Asks obj for IID and stores the answer into the host's variable: query
+// into a local, release what the variable held, then store (the other order
+// can free the very object being handed out). Throws EIntfCastError.
+void* HandOut(tInterfaceCommon& obj, const TGUID& IID, void** Intf) {
+  void* answer = nullptr;
+  if (obj.QueryInterface(IID, &answer) != S_OK_ || !answer) throw EIntfCastError();
+  void* held = *Intf;
+  ReleaseHostInterface(held);
+  *Intf = answer;
+  return answer;
+}
+
+// The one procedure of both creation exports.
+int32_t RequestInterface(int32_t* Version, iQV3InterfaceCallBack* CallBacks, int32_t Number,
+                         void** Intf, const TGUID& IID, int32_t MinCheckDBVersion) {
+  if (!CallBacks || !Version || !Intf) return ierBadInterfaceParameters;
+  // The export's own reference to the callback while it runs.
+  CallBacks->_AddRef();
+  struct Drop {
+    iQV3InterfaceCallBack* c;
+    ~Drop() { c->_Release(); }
+  } drop{CallBacks};
+
+  const tInterfaceClass& cls = *InterfaceClass;
+  const int32_t shake = Init(CallBacks, *Version, cls.MinMidServVersion(), MinCheckDBVersion);
+  if (shake != ierOk) return shake;
+
+  tInterfaceCommon* found = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(State().lock);
+    for (tInterfaceCommon* obj : State().list)
+      if (obj && obj->Number == Number && obj->TryAddRef()) {
+        found = obj;
+        break;
+      }
+  }
+  if (found) {
+    ObjectRef keep(found);
+    HandOut(*found, IID, Intf);
+    return ierOk;
+  }
+
+  // Held by the frame until it returns: a failed cast or Initialize then
+  // destroys the new object through the last release.
+  ObjectRef fresh(cls.Create(Number));
+  fresh.get()->_AddRef();
+  void* answer = HandOut(*fresh.get(), IID, Intf);
+  auto forget = [&] {
+    *Intf = nullptr;
+    ReleaseHostInterface(answer);
+  };
+  int32_t result;
+  try {
+    result = fresh.get()->Initialize();
+  } catch (...) {
+    forget();
+    throw;
+  }
+  if (result != ierOk) forget();
+  return result;
+}
+
+}  // namespace
+
+HostCallback cb() {
+  std::lock_guard<std::mutex> guard(State().lock);
+  return State().callback;
+}
+
+void KeepCallback(iQV3InterfaceCallBack* CallBack) {
+  HostCallback fresh;
+  if (CallBack) fresh.hold_ = std::make_shared<HostCallback::Hold>(CallBack);
+  {
+    std::lock_guard<std::mutex> guard(State().lock);
+    std::swap(State().callback, fresh);
+  }
+  // `fresh` now holds the old callback; released here, outside the lock.
+}
+
+std::vector<tInterfaceCommon*> AllInterfaces() {
+  std::lock_guard<std::mutex> guard(State().lock);
+  return State().list;
+}
+
+// ----------------------------------------------------------- the handshake
+
+int32_t Init(iQV3InterfaceCallBack* CallBack, int32_t& ProtocolVersion,
+             const std::u16string& MinMidServVersion, int32_t MinCheckDBVersion) {
+  if (!CallBack) return ierBadInterfaceParameters;
+  KeepCallback(CallBack);
+
+  const int32_t own = InterfaceClass->CurrentProtocolVersion();
+  if (own < ProtocolVersion && own != 0) {
+    ProtocolVersion = own;
+    return ierVersionNotSupported;
+  }
+  VersionRequested = ProtocolVersion;
+
+  if (!MinMidServVersion.empty()) {
+    const std::u16string server = tInterfaceCommon::GetStrSysParameter(0, kSysMidServVersion, u"");
+    if (CompareVersions(server, MinMidServVersion) < 0) return ierMidServVersionTooLow;
+  }
+  if (MinCheckDBVersion > 0) {
+    const int32_t db = tInterfaceCommon::GetIntSysParameter(0, kSysCheckDBVersion, 0);
+    if (db < MinCheckDBVersion) return ierCheckDBVersionTooLow;
+  }
+  return ierOk;
+}
+
+// ------------------------------------------------ dotted version comparison
+
+namespace {
+
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+std::u16string ExtractFirst(std::u16string& s) {
+  const size_t dot = s.find(u'.');
+  if (dot == std::u16string::npos) {
+    std::u16string part;
+    part.swap(s);
+    return part;
+  }
+  size_t begin = 0, end = dot;
+  while (begin < end && s[begin] <= 32) ++begin;
+  while (end > begin && s[end - 1] <= 32) --end;
+  std::u16string part = s.substr(begin, end - begin);
+  s.erase(0, dot + 1);
+  return part;
+}
+
+int32_t CompareSimpleVer(const std::u16string& a, const std::u16string& b) {
+  // Numbers wrap in 32 bits rather than overflow.
+  auto split = [](const std::u16string& s, uint32_t& number) {
+    size_t i = 0;
+    number = 0;
+    for (; i < s.size() && IsDigit(s[i]); ++i) number = number * 10u + static_cast<uint32_t>(s[i] - u'0');
+    return i;
+  };
+  uint32_t na, nb;
+  const size_t ia = split(a, na), ib = split(b, nb);
+  const int32_t sa = static_cast<int32_t>(na), sb = static_cast<int32_t>(nb);
+  if (sa < sb) return -1;
+  if (sa > sb) return 1;
+  const size_t la = a.size() - ia, lb = b.size() - ib;
+  for (size_t k = 0; k < la && k < lb; ++k)
+    if (a[ia + k] != b[ib + k]) return static_cast<int32_t>(a[ia + k]) - static_cast<int32_t>(b[ib + k]);
+  return static_cast<int32_t>(la) - static_cast<int32_t>(lb);
+}
+
+}  // namespace
+
+int32_t CompareVersions(std::u16string s1, std::u16string s2) {
+  for (;;) {
+    if (s1 == s2) return 0;
+    if (s1.empty()) return -1;
+    if (s2.empty()) return 1;
+    const std::u16string a = ExtractFirst(s1);
+    const std::u16string b = ExtractFirst(s2);
+    const int32_t r = CompareSimpleVer(a, b);
+    if (r != 0) return r;
+  }
+}
+
+// ------------------------------------------------------- class descriptor
+
+void tInterfaceClass::FillDLLInfo(tDLLInfo& DLLInfo) const {
+  DLLInfo.DLLtype = InterfaceDLLType;
+  DLLInfo.DLLVersion = static_cast<uint16_t>(InterfaceClass->CurrentDLLVersion());
+}
+int32_t tInterfaceClass::CurrentProtocolVersion() const { return CurrentInterfaceProtocolVersion; }
+int32_t tInterfaceClass::CurrentDLLVersion() const { return 1; }
+std::u16string tInterfaceClass::MinMidServVersion() const { return {}; }
+tInterfaceCommon* tInterfaceClass::Create(int32_t aNumber) const {
+  return new tInterfaceCommon(*this, aNumber);
+}
+
+// ------------------------------------------------------- tInterfaceCommon
+
+namespace {
+constexpr int32_t kDestroying = INT32_MIN / 2;
+}
+
+tInterfaceCommon::tInterfaceCommon(const tInterfaceClass& cls, int32_t aNumber)
+    : Number(aNumber), class_(cls), common_(*this) {
+  std::lock_guard<std::mutex> guard(State().lock);
+  std::vector<tInterfaceCommon*>& list = State().list;
+  for (tInterfaceCommon*& entry : list)
+    if (!entry) {
+      entry = this;
+      return;
+    }
+  const size_t first = list.size();
+  list.resize(first + 4, nullptr);
+  list[first] = this;
+}
+
+tInterfaceCommon::~tInterfaceCommon() {
+  size_t remaining = 0;
+  {
+    std::lock_guard<std::mutex> guard(State().lock);
+    for (tInterfaceCommon*& entry : State().list) {
+      if (entry == this) entry = nullptr;
+      if (entry) ++remaining;
+    }
+  }
+  if (remaining == 0)
+    if (void (*hook)() = AllInterfacesDestroied.load()) hook();
+}
+
+int32_t tInterfaceCommon::QueryInterface(const TGUID& IID, void** Obj) {
+  if (!Obj) return E_NOINTERFACE_;
+  IInterface* port = FindInterface(IID);
+  *Obj = port;
+  if (!port) return E_NOINTERFACE_;
+  _AddRef();
+  return S_OK_;
+}
+
+uint32_t tInterfaceCommon::_AddRef() { return static_cast<uint32_t>(++refcount_); }
+
+uint32_t tInterfaceCommon::_Release() {
+  const int32_t left = --refcount_;
+  if (left == 0) {
+    int32_t expected = 0;
+    if (refcount_.compare_exchange_strong(expected, kDestroying)) delete this;
+  }
+  return static_cast<uint32_t>(left);
+}
+
+bool tInterfaceCommon::TryAddRef() {
+  int32_t count = refcount_.load();
+  while (count >= 0)
+    if (refcount_.compare_exchange_weak(count, count + 1)) return true;
+  return false;
+}
+
+int32_t tInterfaceCommon::RefCount() const { return refcount_.load(); }
+
+IInterface* tInterfaceCommon::FindInterface(const TGUID& IID) {
+  if (IID == IID_IInterface || IID == IID_iQV3CommonInterface) return &common_;
+  return nullptr;
+}
+
+int32_t tInterfaceCommon::Initialize() { return ierOk; }
+
+void tInterfaceCommon::GetErrorMessageFormat(int32_t err, char16_t* Buffer, int32_t BuffSize) {
+  // BuffSize is the capacity in UTF-16 units, the terminating zero included.
+  if (!Buffer || BuffSize <= 0) return;
+  static constexpr char16_t kFormat[] = u"Exception \"%s\"";
+  size_t n = 0;
+  if (err == ierException) {
+    n = sizeof kFormat / sizeof kFormat[0] - 1;
+    if (n > static_cast<size_t>(BuffSize) - 1) n = static_cast<size_t>(BuffSize) - 1;
+    std::memcpy(Buffer, kFormat, n * sizeof(char16_t));
+  }
+  Buffer[n] = 0;
+}
+
+uint32_t tInterfaceCommon::TimerPeriod() { return 0; }
+void tInterfaceCommon::TimerProc() {}
+int32_t tInterfaceCommon::GetCardEventInfo(int32_t, void*, tInterfaceEventInfo&) {
+  return ierNotImplemented;
+}
+int32_t tInterfaceCommon::GetCardAddInfo(int32_t, int32_t, void*, void**) { return ierNotImplemented; }
+int32_t tInterfaceCommon::SetCardAddInfo(int32_t, int32_t, void*, void*) { return ierOk; }
+int32_t tInterfaceCommon::OnDoOperation(const tInterfaceOpInfo&, Bool8*) { return ierOk; }
+int32_t tInterfaceCommon::CheckTransaction(const tInterfaceCheckInfo&) { return ierNotImplemented; }
+int32_t tInterfaceCommon::OnPrintDocument(tInterfacePrintInfo&) { return ierNotImplemented; }
+std::u16string tInterfaceCommon::About() { return {}; }
+std::u16string tInterfaceCommon::LinkInfo() { return {}; }
+
+void tInterfaceCommon::GetLastErrorParams(tErrorParams& ErrorParams) {
+  // Five UTF-16 text pointers at offsets 0, 4, 8, 12, 16.
+  const char16_t** params = reinterpret_cast<const char16_t**>(&ErrorParams);
+  for (int i = 0; i < 5; ++i) params[i] = LastErrorParams[i].c_str();
+}
+
+void tInterfaceCommon::OnError(const tInterfaceOnErrorInfo&) {}
+
+void tInterfaceCommon::GetInterfaceInfo(int32_t param, pHostString Info) {
+  auto decimal = [](int32_t v) {
+    const std::string digits = std::to_string(v);
+    return std::u16string(digits.begin(), digits.end());
+  };
+  std::u16string text;
+  switch (param) {
+    case iiDLLVersion: text = decimal(class_.CurrentDLLVersion()); break;
+    case iiAbout: text = About(); break;
+    case iiProtocolVersion: text = decimal(class_.CurrentProtocolVersion()); break;
+    case iiDLLName: text = GetModuleSelfName(); break;
+    case iiLinkInfo: text = LinkInfo(); break;
+    case iiNumber: text = decimal(Number); break;
+    default: break;
+  }
+  SetHostString(Info, text);
+}
+
+int32_t tInterfaceCommon::SetInterfaceInfo(int32_t, void*) { return ierNotImplemented; }
+int32_t tInterfaceCommon::CloseCashShift(const tInterfaceCashShiftInfo&) { return ierNotImplemented; }
+int32_t tInterfaceCommon::CloseCommonShift(const tInterfaceCommonShiftInfo&) {
+  return ierNotImplemented;
+}
+void tInterfaceCommon::OnSaveObject(void*) {}
+int32_t tInterfaceCommon::PayTransaction(tInterfacePayTransaction&) { return ierNotImplemented; }
+
+// ----------------------------------------- host parameters and host strings
+
+std::u16string GetBufferString(const void* Buffer, int32_t len) {
+  const int32_t units = len / 2;
+  if (units <= 0 || !Buffer) return {};
+  std::u16string text(static_cast<size_t>(units), u'\0');
+  std::memcpy(&text[0], Buffer, static_cast<size_t>(units) * sizeof(char16_t));
+  return text;
+}
+
+int32_t tInterfaceCommon::GetIntSysParameter(int32_t CashID, const char* ParamName,
+                                             int32_t DefValue) {
+  const HostCallback c = cb();
+  if (!c) return DefValue;
+  int32_t value = 0;
+  return IsTrue(c->GetIntSysParameter(nullptr, CashID, ParamName, &value)) ? value : DefValue;
+}
+
+std::u16string tInterfaceCommon::GetStrSysParameter(int32_t CashID, const char16_t* ParamName,
+                                                    const std::u16string& DefValue) {
+  const HostCallback c = cb();
+  if (!c) return DefValue;
+  constexpr int32_t kStackBytes = 512;
+  char16_t buffer[kStackBytes / 2];
+  int32_t size = kStackBytes;
+  if (!IsTrue(c->GetStrSysParameter(nullptr, CashID, ParamName, buffer, &size))) return DefValue;
+  if (size <= kStackBytes) return GetBufferString(buffer, size);
+
+  // Larger than the stack buffer: one more request with a block of exactly
+  // that size. A host that then reports more is read only up to the block.
+  const int32_t capacity = size;
+  std::unique_ptr<char16_t[]> block(new char16_t[(static_cast<size_t>(capacity) + 1) / 2]);
+  if (!IsTrue(c->GetStrSysParameter(nullptr, CashID, ParamName, block.get(), &size))) return DefValue;
+  return GetBufferString(block.get(), size < capacity ? size : capacity);
+}
+
+int32_t tInterfaceCommon::GetIntOwnParameter(int32_t ParamNo, int32_t DefValue) {
+  const HostCallback c = cb();
+  if (!c) return DefValue;
+  int32_t value = 0;
+  return IsTrue(c->GetIntOwnParameter(CommonInterface(), ParamNo, &value)) ? value : DefValue;
+}
+
+std::u16string tInterfaceCommon::GetHostString(HostString str) {
+  const HostCallback c = cb();
+  if (!c || !str) return {};
+  const int32_t length = c->StringLength(str);
+  if (length <= 0) return {};
+  std::u16string text(static_cast<size_t>(length), u'\0');
+  std::memcpy(&text[0], str, static_cast<size_t>(length) * sizeof(char16_t));
+  return text;
+}
+
+void tInterfaceCommon::SetHostString(pHostString str, const std::u16string& s) {
+  const HostCallback c = cb();
+  if (!c || !str) return;
+  c->AllocateString(str, static_cast<int32_t>(s.size()));
+  if (!s.empty() && *str) std::memcpy(*str, s.data(), s.size() * sizeof(char16_t));
+}
+
+// ---------------------------------------------------- TCommonClientInterface
+
+TCommonClientInterface::TCommonClientInterface(const tInterfaceClass& cls, int32_t aNumber)
+    : tInterfaceCommon(cls, aNumber), client_(*this) {}
+
+IInterface* TCommonClientInterface::FindInterface(const TGUID& IID) {
+  if (IID == IID_iQV3ClientInterface) return &client_;
+  return tInterfaceCommon::FindInterface(IID);
+}
+
+int32_t TCommonClientInterface::GetCardIDFromInput(uint8_t, uint16_t, void*, void**) {
+  return ierNotImplemented;
+}
+int32_t TCommonClientInterface::CheckAddDeleteObject(const tInterfaceAddDeleteInfo&, Bool8*, void**) {
+  return ierNotImplemented;
+}
+int32_t TCommonClientInterface::ConfirmAddDeleteObject(const tInterfaceAddDeleteInfo&) {
+  return ierNotImplemented;
+}
+
+// ------------------------------------------------------------ the exports
+
+Bool8 QV3_REGISTER INITDLL(uint32_t, void*, int32_t TypeNeeded, int32_t* error, tDLLInfo* DLLInfo,
+                           uint16_t) {
+  return AtHostBoundary<Bool8>([&]() -> Bool8 {
+    if (TypeNeeded != 0 && TypeNeeded != InterfaceDLLType) {
+      if (error) *error = deInvalidType;
+      return 0;
+    }
+    if (!DLLInfo) return 0;
+    InterfaceClass->FillDLLInfo(*DLLInfo);
+    return 1;
+  });
+}
+
+void QV3_REGISTER DONEDLL() {
+  AtHostBoundary<void>([] {
+    size_t listed = 0;
+    {
+      std::lock_guard<std::mutex> guard(State().lock);
+      for (tInterfaceCommon* entry : State().list)
+        if (entry) ++listed;
+      State().list.clear();
+    }
+    // Live objects keep their code: load ourselves once more and never free
+    // that handle; if the load fails, pin the module.
+    if (listed > 0 && !platform::LoadModuleForever(ModuleSelfFullPath()))
+      platform::PinModuleOf(reinterpret_cast<const void*>(&DONEDLL));
+  });
+}
+
+int32_t QV3_STDCALL GetQV3ClientInterface(int32_t* Version, iQV3InterfaceCallBack* CallBacks,
+                                          int32_t Number, iQV3ClientInterface** Intf) {
+  return AtHostBoundary<int32_t>([&] {
+    return RequestInterface(Version, CallBacks, Number, reinterpret_cast<void**>(Intf),
+                            IID_iQV3ClientInterface, 0);
+  });
+}
+
+int32_t QV3_STDCALL GetQV3ServerInterface(int32_t* Version, iQV3InterfaceCallBack* CallBacks,
+                                          int32_t Number, iQV3ServerInterface** Intf) {
+  return AtHostBoundary<int32_t>([&] {
+    return RequestInterface(Version, CallBacks, Number, reinterpret_cast<void**>(Intf),
+                            IID_iQV3ServerInterface, 89);
+  });
+}

@@ -1,0 +1,351 @@
+// The plug-in frame: the exports the host calls, the handshake, the registry
+// of live interface objects, and the base classes of those objects with a
+// default answer to every host call.
+//
+// An interface class derives from tInterfaceCommon (or TCommonClientInterface)
+// and overrides plain C++ virtual operations. The host never calls them
+// directly: it holds "ports", small objects implementing the host interfaces
+// of qv3Intf.h, whose slots catch every exception (AtHostBoundary) and
+// forward to the owner. Class-level operations live in a class descriptor
+// (tInterfaceClass); the frame works on the registered one, InterfaceClass.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "frame/Exception.h"
+#include "frame/RegDLLc.h"
+#include "frame/qv3Intf.h"
+
+class tInterfaceCommon;
+
+// ------------------------------------------------------- the host boundary
+
+// The message of a caught exception, as the host is to see it.
+std::u16string ExceptionMessage(const std::exception_ptr& error);
+
+// Passes a caught exception on to the host (platform::RaiseIntoHost).
+[[noreturn]] void HandToHost(std::exception_ptr error);
+
+// Runs `body` for a host call: no C++ exception leaves into the host. On
+// Windows a caught exception becomes a structured exception once the C++
+// frames of `body` are gone; elsewhere it propagates to the caller.
+template <class R, class F>
+R AtHostBoundary(F&& body) {
+  std::exception_ptr error;
+  try {
+    return body();
+  } catch (...) {
+    error = std::current_exception();
+  }
+  HandToHost(std::move(error));
+}
+
+// ---------------------------------------------------------- class descriptor
+
+// The class reference of an interface class: operations called without an
+// object, and the virtual constructor. Instances are constant-initialised
+// (constexpr), so registering one never depends on static-initialiser order.
+class tInterfaceClass {
+ public:
+  constexpr tInterfaceClass() = default;
+
+  // Writes DLLtype and DLLVersion (the registered class's version).
+  virtual void FillDLLInfo(tDLLInfo& DLLInfo) const;
+  virtual int32_t CurrentProtocolVersion() const;  // 11
+  virtual int32_t CurrentDLLVersion() const;       // 1
+  virtual std::u16string MinMidServVersion() const;  // empty: not compared
+  // The virtual constructor: a new, listed object with no reference yet.
+  virtual tInterfaceCommon* Create(int32_t aNumber) const;
+};
+
+// The descriptor of class T: its Create makes a T(*this, aNumber). Derive
+// from it to override the class-level operations.
+template <class T, class Base = tInterfaceClass>
+class tInterfaceClassOf : public Base {
+ public:
+  constexpr tInterfaceClassOf() = default;
+  tInterfaceCommon* Create(int32_t aNumber) const override { return new T(*this, aNumber); }
+};
+
+// The registered class; every export works on it. Starts as
+// CommonInterfaceClass.
+extern const tInterfaceClass* InterfaceClass;
+
+// Registers an interface class while the library loads:
+//   static tRegisterInterfaceClass registration(MyInterfaceClass);
+struct tRegisterInterfaceClass {
+  explicit tRegisterInterfaceClass(const tInterfaceClass& cls) { InterfaceClass = &cls; }
+};
+
+// ------------------------------------------------ library-wide frame state
+
+// Protocol version of the latest request that passed the protocol test.
+extern std::atomic<int32_t> VersionRequested;
+// Called when a destruction leaves no object in the list; nothing here sets it.
+extern std::atomic<void (*)()> AllInterfacesDestroied;
+
+// A counted reference to the host's callback, or none.
+class HostCallback {
+ public:
+  HostCallback() = default;
+  iQV3InterfaceCallBack* get() const { return hold_ ? hold_->callback : nullptr; }
+  iQV3InterfaceCallBack* operator->() const { return get(); }
+  explicit operator bool() const { return hold_ != nullptr; }
+
+ private:
+  friend void KeepCallback(iQV3InterfaceCallBack* CallBack);
+  struct Hold {
+    explicit Hold(iQV3InterfaceCallBack* c) : callback(c) { callback->_AddRef(); }
+    ~Hold() { callback->_Release(); }
+    iQV3InterfaceCallBack* const callback;
+  };
+  std::shared_ptr<Hold> hold_;
+};
+
+// The callback of the latest request, with a reference of the caller's own
+// for as long as it keeps the answer; empty before the first request.
+HostCallback cb();
+// Replaces the kept callback (null: none); the old one is released outside
+// the frame's lock.
+void KeepCallback(iQV3InterfaceCallBack* CallBack);
+
+// A copy of the list of live objects (null entries are empty ones).
+std::vector<tInterfaceCommon*> AllInterfaces();
+
+// The handshake of every interface request: keeps CallBack in cb, compares
+// the protocol (writing the library's back into ProtocolVersion on a
+// refusal), and checks the middle-server and database versions. A null
+// CallBack answers ierBadInterfaceParameters and keeps cb as it was.
+int32_t Init(iQV3InterfaceCallBack* CallBack, int32_t& ProtocolVersion,
+             const std::u16string& MinMidServVersion, int32_t MinCheckDBVersion);
+
+// Dotted version comparison: negative when s1 is older, 0 equal, positive newer.
+int32_t CompareVersions(std::u16string s1, std::u16string s2);
+
+// Text out of a host value buffer: len is in bytes, odd bytes are dropped.
+std::u16string GetBufferString(const void* Buffer, int32_t len);
+
+// ---------------------------------------------------------------- ports
+
+// The host's view of an object: one interface whose IUnknown slots reach
+// the owner's count and lookup.
+template <class Iface, class Owner>
+class tInterfacePort : public Iface {
+ public:
+  explicit tInterfacePort(Owner& owner) : owner_(owner) {}
+  tInterfacePort(const tInterfacePort&) = delete;
+  tInterfacePort& operator=(const tInterfacePort&) = delete;
+
+  int32_t QV3_STDCALL QueryInterface(const TGUID& IID, void** Obj) override {
+    return AtHostBoundary<int32_t>([&] { return owner_.QueryInterface(IID, Obj); });
+  }
+  uint32_t QV3_STDCALL _AddRef() override { return owner_._AddRef(); }
+  uint32_t QV3_STDCALL _Release() override {
+    return AtHostBoundary<uint32_t>([&] { return owner_._Release(); });
+  }
+
+ protected:
+  Owner& owner_;
+};
+
+// Slots 3..13 of iQV3CommonInterface, for any interface derived from it.
+template <class Iface, class Owner>
+class tCommonSlots : public tInterfacePort<Iface, Owner> {
+ public:
+  using tInterfacePort<Iface, Owner>::tInterfacePort;
+
+  void QV3_STDCALL GetErrorMessageFormat(int32_t err, char16_t* Buffer, int32_t BuffSize) override {
+    AtHostBoundary<void>([&] { this->owner_.GetErrorMessageFormat(err, Buffer, BuffSize); });
+  }
+  void QV3_STDCALL GetLastErrorParams(tErrorParams& ErrorParams) override {
+    AtHostBoundary<void>([&] { this->owner_.GetLastErrorParams(ErrorParams); });
+  }
+  uint32_t QV3_STDCALL TimerPeriod() override {
+    return AtHostBoundary<uint32_t>([&] { return this->owner_.TimerPeriod(); });
+  }
+  void QV3_STDCALL TimerProc() override {
+    AtHostBoundary<void>([&] { this->owner_.TimerProc(); });
+  }
+  int32_t QV3_STDCALL GetCardEventInfo(int32_t CashID, void* CardID,
+                                       tInterfaceEventInfo& EventInfo) override {
+    return AtHostBoundary<int32_t>(
+        [&] { return this->owner_.GetCardEventInfo(CashID, CardID, EventInfo); });
+  }
+  int32_t QV3_STDCALL GetCardAddInfo(int32_t CashID, int32_t InfoType, void* CardID,
+                                     void** AddInfo) override {
+    return AtHostBoundary<int32_t>(
+        [&] { return this->owner_.GetCardAddInfo(CashID, InfoType, CardID, AddInfo); });
+  }
+  int32_t QV3_STDCALL SetCardAddInfo(int32_t CashID, int32_t InfoType, void* CardID,
+                                     void* AddInfo) override {
+    return AtHostBoundary<int32_t>(
+        [&] { return this->owner_.SetCardAddInfo(CashID, InfoType, CardID, AddInfo); });
+  }
+  int32_t QV3_STDCALL OnDoOperation(const tInterfaceOpInfo& OpInfo, Bool8* Allow) override {
+    return AtHostBoundary<int32_t>([&] { return this->owner_.OnDoOperation(OpInfo, Allow); });
+  }
+  void QV3_STDCALL OnError(const tInterfaceOnErrorInfo& ErrorInfo) override {
+    AtHostBoundary<void>([&] { this->owner_.OnError(ErrorInfo); });
+  }
+  void QV3_STDCALL GetInterfaceInfo(int32_t param, pHostString Info) override {
+    AtHostBoundary<void>([&] { this->owner_.GetInterfaceInfo(param, Info); });
+  }
+  int32_t QV3_STDCALL SetInterfaceInfo(int32_t param, void* Info) override {
+    return AtHostBoundary<int32_t>([&] { return this->owner_.SetInterfaceInfo(param, Info); });
+  }
+};
+
+// ------------------------------------------------------- tInterfaceCommon
+
+// The reference-counted base of every interface object; answers IInterface
+// and iQV3CommonInterface. A new object is listed and holds no reference;
+// the release of its last reference destroys it.
+class tInterfaceCommon {
+ public:
+  tInterfaceCommon(const tInterfaceClass& cls, int32_t aNumber);
+  virtual ~tInterfaceCommon();
+  tInterfaceCommon(const tInterfaceCommon&) = delete;
+  tInterfaceCommon& operator=(const tInterfaceCommon&) = delete;
+
+  // IInterface, the same through every port.
+  int32_t QueryInterface(const TGUID& IID, void** Obj);
+  uint32_t _AddRef();
+  uint32_t _Release();
+  // A reference unless destruction has begun (the registry's lookup).
+  bool TryAddRef();
+  int32_t RefCount() const;
+
+  // The descriptor of the object's class.
+  const tInterfaceClass& ClassType() const { return class_; }
+  // The object's identity toward the host.
+  iQV3CommonInterface* CommonInterface() { return &common_; }
+
+  const int32_t Number;  // the host's interface number
+  std::u16string LastErrorParams[5];  // handed out by GetLastErrorParams
+
+  // Run once on each new object; non-zero is a result code for the host.
+  virtual int32_t Initialize();
+
+  // Host methods a derived class may override.
+  virtual void GetErrorMessageFormat(int32_t err, char16_t* Buffer, int32_t BuffSize);
+  virtual uint32_t TimerPeriod();
+  virtual void TimerProc();
+  virtual int32_t GetCardEventInfo(int32_t CashID, void* CardID, tInterfaceEventInfo& EventInfo);
+  virtual int32_t GetCardAddInfo(int32_t CashID, int32_t InfoType, void* CardID, void** AddInfo);
+  virtual int32_t SetCardAddInfo(int32_t CashID, int32_t InfoType, void* CardID, void* AddInfo);
+  virtual int32_t OnDoOperation(const tInterfaceOpInfo& OpInfo, Bool8* Allow);
+  virtual int32_t CheckTransaction(const tInterfaceCheckInfo& CheckInfo);
+  virtual int32_t OnPrintDocument(tInterfacePrintInfo& PrintInfo);
+  virtual std::u16string About();
+  virtual std::u16string LinkInfo();
+
+  // Host methods fixed for every class.
+  void GetLastErrorParams(tErrorParams& ErrorParams);
+  void OnError(const tInterfaceOnErrorInfo& ErrorInfo);
+  void GetInterfaceInfo(int32_t param, pHostString Info);
+  int32_t SetInterfaceInfo(int32_t param, void* Info);
+  int32_t CloseCashShift(const tInterfaceCashShiftInfo& CashShiftInfo);
+  int32_t CloseCommonShift(const tInterfaceCommonShiftInfo& CommonShiftInfo);
+  void OnSaveObject(void* Obj);
+  int32_t PayTransaction(tInterfacePayTransaction& PayTransInfo);
+
+  // Host strings, through the kept callback.
+  std::u16string GetHostString(HostString str);
+  void SetHostString(pHostString str, const std::u16string& s);
+
+ protected:
+  // Readers of host parameters; each answers DefValue when the host has no
+  // value or no callback is kept. System parameters are class-level: they
+  // name no calling interface.
+  static int32_t GetIntSysParameter(int32_t CashID, const char* ParamName, int32_t DefValue);
+  static std::u16string GetStrSysParameter(int32_t CashID, const char16_t* ParamName,
+                                           const std::u16string& DefValue);
+  int32_t GetIntOwnParameter(int32_t ParamNo, int32_t DefValue);
+
+  // The port answering IID, or null. Derived classes add their interfaces
+  // and end with the base's answer.
+  virtual IInterface* FindInterface(const TGUID& IID);
+
+ private:
+  friend int32_t Init(iQV3InterfaceCallBack*, int32_t&, const std::u16string&, int32_t);
+
+  const tInterfaceClass& class_;
+  tCommonSlots<iQV3CommonInterface, tInterfaceCommon> common_;
+  // Below zero once destruction has begun: a stray AddRef/Release pair in a
+  // destructor cannot bring it back to 0.
+  std::atomic<int32_t> refcount_{0};
+};
+
+// ---------------------------------------------------- TCommonClientInterface
+
+// Slots 14..17 of iQV3ClientInterface.
+template <class Owner>
+class tClientSlots : public tCommonSlots<iQV3ClientInterface, Owner> {
+ public:
+  using tCommonSlots<iQV3ClientInterface, Owner>::tCommonSlots;
+
+  int32_t QV3_STDCALL GetCardIDFromInput(uint8_t InpDevType, uint16_t DeviceID, void* InpInfo,
+                                         void** CardID) override {
+    return AtHostBoundary<int32_t>(
+        [&] { return this->owner_.GetCardIDFromInput(InpDevType, DeviceID, InpInfo, CardID); });
+  }
+  int32_t QV3_STDCALL CheckAddDeleteObject(const tInterfaceAddDeleteInfo& AddDeleteInfo,
+                                           Bool8* Allow, void** Error) override {
+    return AtHostBoundary<int32_t>(
+        [&] { return this->owner_.CheckAddDeleteObject(AddDeleteInfo, Allow, Error); });
+  }
+  int32_t QV3_STDCALL ConfirmAddDeleteObject(const tInterfaceAddDeleteInfo& AddDeleteInfo) override {
+    return AtHostBoundary<int32_t>(
+        [&] { return this->owner_.ConfirmAddDeleteObject(AddDeleteInfo); });
+  }
+  int32_t QV3_STDCALL CloseCashShift(const tInterfaceCashShiftInfo& CashShiftInfo) override {
+    return AtHostBoundary<int32_t>([&] { return this->owner_.CloseCashShift(CashShiftInfo); });
+  }
+};
+
+// tInterfaceCommon plus iQV3ClientInterface (a pointer distinct from the
+// iQV3CommonInterface one).
+class TCommonClientInterface : public tInterfaceCommon {
+ public:
+  TCommonClientInterface(const tInterfaceClass& cls, int32_t aNumber);
+
+  iQV3ClientInterface* ClientInterface() { return &client_; }
+
+  virtual int32_t GetCardIDFromInput(uint8_t InpDevType, uint16_t DeviceID, void* InpInfo,
+                                     void** CardID);
+  virtual int32_t CheckAddDeleteObject(const tInterfaceAddDeleteInfo& AddDeleteInfo, Bool8* Allow,
+                                       void** Error);
+  virtual int32_t ConfirmAddDeleteObject(const tInterfaceAddDeleteInfo& AddDeleteInfo);
+
+ protected:
+  IInterface* FindInterface(const TGUID& IID) override;
+
+ private:
+  tClientSlots<TCommonClientInterface> client_;
+};
+
+// The frame's own classes.
+inline constexpr tInterfaceClass CommonInterfaceClass{};
+inline constexpr tInterfaceClassOf<TCommonClientInterface> CommonClientInterfaceClass{};
+
+// ------------------------------------------------------------ the exports
+
+// Ordinal 2. TypeNeeded 0 or 3: fills DLLInfo and answers true; otherwise
+// error := deInvalidType and false.
+QV3_EXPORT Bool8 QV3_REGISTER INITDLL(uint32_t handle, void* MemMgr, int32_t TypeNeeded,
+                                      int32_t* error, tDLLInfo* DLLInfo, uint16_t VersionNeeded);
+// Ordinal 1. Keeps the module loaded while objects live, and empties the list.
+QV3_EXPORT void QV3_REGISTER DONEDLL();
+// Ordinals 5 and 6: the live object of that number, or a new one.
+QV3_EXPORT int32_t QV3_STDCALL GetQV3ClientInterface(int32_t* Version,
+                                                     iQV3InterfaceCallBack* CallBacks,
+                                                     int32_t Number, iQV3ClientInterface** Intf);
+QV3_EXPORT int32_t QV3_STDCALL GetQV3ServerInterface(int32_t* Version,
+                                                     iQV3InterfaceCallBack* CallBacks,
+                                                     int32_t Number, iQV3ServerInterface** Intf);
