@@ -110,7 +110,7 @@ struct FolderEntry {
 bool ListFolder(const std::u16string& folder, std::vector<FolderEntry>* entries, uint32_t* error);
 
 // "\\" on Windows, "/" elsewhere.
-extern const char16_t kPathDelimiter;
+char16_t PathDelimiter();
 // The folder of the process's program file, ending in a path delimiter.
 std::u16string ProgramFolder();
 // Creates the folder and any missing folders above it; false on failure.

@@ -115,7 +115,7 @@ ComApartment::~ComApartment() = default;
 
 namespace platform {
 
-const char16_t kPathDelimiter = u'/';
+char16_t PathDelimiter() { return u'/'; }
 
 std::u16string ProgramFolder() { return Widen(ProgramFolder8() + "/"); }
 

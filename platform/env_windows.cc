@@ -106,7 +106,7 @@ ComApartment::~ComApartment() {
 
 namespace platform {
 
-const char16_t kPathDelimiter = u'\\';
+char16_t PathDelimiter() { return u'\\'; }
 
 std::u16string ProgramFolder() {
   wchar_t path[MAX_PATH + 1] = {};

@@ -38,8 +38,8 @@ void LogQuietly(const std::u16string& line) {
 void TPixcatchInterfaceClass::FillDLLInfo(tDLLInfo& DLLInfo) const {
   tInterfaceClassOf<TPixcatchInterface>::FillDLLInfo(DLLInfo);
   const size_t length = sizeof kDescription - 1;
-  DLLInfo.Description[0] = static_cast<uint8_t>(length);
-  std::memcpy(&DLLInfo.Description[1], kDescription, length);
+  DLLInfo.Description.Length = static_cast<uint8_t>(length);
+  std::memcpy(DLLInfo.Description.Chars, kDescription, length);
 }
 
 int32_t TPixcatchInterfaceClass::CurrentDLLVersion() const { return 4; }
@@ -88,7 +88,7 @@ std::u16string TPixcatchInterface::GetStrParam(int32_t ParamNo, const std::u16st
 int32_t TPixcatchInterface::Initialize() {
   SetLogName(GetStrParam(0, u""));
   FilePath = GetStrParam(1, platform::ProgramFolder());
-  if (FilePath.empty() || FilePath.back() != platform::kPathDelimiter) FilePath += platform::kPathDelimiter;
+  if (FilePath.empty() || FilePath.back() != platform::PathDelimiter()) FilePath += platform::PathDelimiter();
   URI = GetStrParam(2, u"");
   BmpWidth = GetIntOwnParameter(3, 100);
   BmpHeight = GetIntOwnParameter(4, 100);
