@@ -36,7 +36,7 @@ bool ReadMemory(const void* address, void* out, std::size_t size) {
   return ok;
 }
 
-uint32_t SystemVersion() { return 0; }
+uint32_t SystemVersion() { return 0; }  // no Windows version: never 5.0
 
 std::string ToSystemCodePage(std::u16string_view text) {
   std::string out;
