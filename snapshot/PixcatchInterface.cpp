@@ -1,7 +1,6 @@
 #include "snapshot/PixcatchInterface.h"
 
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "errors/mylog.h"
@@ -59,10 +58,7 @@ TPixcatchInterface::~TPixcatchInterface() {
   InDestroy.store(true);
   LogQuietly(DatedLine(u"> Destroy"));
   if (Sender) {
-    Sender->Terminate();
-    Sender->Signal();
-    // A plain pause: the wake-up signal stays for the worker.
-    while (!Sender->HasLeftLoop()) std::this_thread::sleep_for(std::chrono::milliseconds(StopPollMilliseconds));
+    Sender->Stop(StopPollMilliseconds);
     Sender.reset();
   }
 }

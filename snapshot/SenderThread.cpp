@@ -1,5 +1,6 @@
 #include "snapshot/SenderThread.h"
 
+#include <chrono>
 #include <system_error>
 #include <vector>
 
@@ -62,6 +63,12 @@ void TSenderThread::Append(std::u16string xml) {
     XMLs.push_back(std::move(xml));
   }
   ShowEvent.Set();
+}
+
+void TSenderThread::Stop(uint32_t pollMilliseconds) {
+  Terminate();
+  Signal();
+  while (!HasLeftLoop()) std::this_thread::sleep_for(std::chrono::milliseconds(pollMilliseconds));
 }
 
 void TSenderThread::Execute() {

@@ -45,6 +45,10 @@ class TSenderThread {
   void Terminate() { Terminated.store(true); }
   void Signal() { ShowEvent.Set(); }
   bool HasLeftLoop() const { return WasTerminated.load(); }
+  // The owner's stop: terminate, signal, then look every pollMilliseconds
+  // until the worker has left its loop, with a plain pause that leaves the
+  // wake-up signal to the worker. No upper bound: the worker always reports.
+  void Stop(uint32_t pollMilliseconds);
 
  private:
   void Execute();
