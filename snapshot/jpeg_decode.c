@@ -7,6 +7,9 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+// Far above what a camera picture needs (a 4K progressive one takes about 25 MB).
+static const long kMaxDecoderMemory = 256L * 1024 * 1024;
+
 typedef struct ErrorTrap {
   struct jpeg_error_mgr mgr;
   jmp_buf escape;
@@ -112,6 +115,9 @@ JpegResult DecodeJpeg(const unsigned char* data, size_t size, JpegBegin begin, J
   d.result = kJpegError;
   if (setjmp(d.trap.escape) == 0) {
     jpeg_CreateDecompress(&d.cinfo, 62, sizeof d.cinfo);
+    // A header may claim 65500 x 65500 pixels; a progressive picture keeps all
+    // its coefficients, which inside the host's process must stay bounded.
+    d.cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
     Decode(&d, data, size, begin, next, row, owner);
   } else {
     *message_code = d.trap.message_code;

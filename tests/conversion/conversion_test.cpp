@@ -201,14 +201,20 @@ TEST_F(ConvertTest, YCbCrPicturesDecodeToTheirColours) {
 // BMP file appears.
 TEST_F(ConvertTest, BadPicturesFailAsJpegErrorsAndLeaveTheJpeg) {
   const Bytes good = EncodeJpeg(NoisyPicture(64, 64));
-  Bytes huge = EncodeJpeg(FlatPicture(8, 8, {1, 2, 3}));
-  for (size_t i = 0; i + 8 < huge.size(); ++i) {
-    if (huge[i] == 0xFF && huge[i + 1] == 0xC0) {  // SOF0: length, precision, height, width
-      huge[i + 5] = huge[i + 7] = 0xFF;
-      huge[i + 6] = huge[i + 8] = 0xDC;
-      break;
+  // 8 x 8 pictures whose frame header claims 65500 x 65500 pixels.
+  auto claiming_huge = [](bool progressive) {
+    JpegSpec spec = FlatPicture(8, 8, {1, 2, 3});
+    spec.progressive = progressive;
+    Bytes jpeg = EncodeJpeg(spec);
+    for (size_t i = 0; i + 8 < jpeg.size(); ++i) {
+      if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) {  // length, precision, height, width
+        jpeg[i + 5] = jpeg[i + 7] = 0xFF;
+        jpeg[i + 6] = jpeg[i + 8] = 0xDC;
+        break;
+      }
     }
-  }
+    return jpeg;
+  };
   struct Case {
     const char* what;
     Bytes data;
@@ -219,7 +225,8 @@ TEST_F(ConvertTest, BadPicturesFailAsJpegErrorsAndLeaveTheJpeg) {
       {"cut in the header", Bytes(good.begin(), good.begin() + 100), JpegError(JWRN_JPEG_EOF)},
       {"cut in the scan", Bytes(good.begin(), good.begin() + good.size() / 2), JpegError(JWRN_JPEG_EOF)},
       {"two components", EncodeJpeg(FlatPicture(8, 8, {1, 2})), JpegError(JERR_CONVERSION_NOTIMPL)},
-      {"65500 x 65500 claimed", huge, JpegError(JWRN_HIT_MARKER)},  // the scan ends at EOI
+      {"65500 x 65500 claimed", claiming_huge(false), JpegError(JWRN_HIT_MARKER)},  // the scan ends at EOI
+      {"65500 x 65500 progressive", claiming_huge(true), JpegError(JERR_NO_BACKING_STORE)},  // memory bound
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
