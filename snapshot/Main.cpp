@@ -1,11 +1,14 @@
 #include "snapshot/Main.h"
 
+#include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "frame/Exception.h"
 #include "snapshot/bmp_file.h"
 #include "snapshot/jpeg_decode.h"
+#include "snapshot/stretch.h"
 
 namespace {
 
@@ -36,32 +39,49 @@ std::u16string ChangeExtension(const std::u16string& path, const std::u16string&
   return path.substr(0, dot) + extension;
 }
 
-struct DecodeTarget {
-  Bitmap* bitmap;
-  unsigned width = 0;
-  unsigned height = 0;
+// The decoder's picture goes straight into the stretch: only the target is
+// held, never the whole decoded picture.
+struct DecodeInto {
+  Bitmap* target;
+  std::optional<NearestStretch> stretch;
 };
 
 // Called from inside the decoder: must not throw.
-unsigned char* AllocateForDecoder(void* owner, const JpegShape* shape, size_t* stride) {
-  auto* target = static_cast<DecodeTarget*>(owner);
-  target->width = shape->width;
-  target->height = shape->height;
+int BeginDecoded(void* owner, const JpegShape* shape) {
+  auto* into = static_cast<DecodeInto*>(owner);
   try {
-    Bitmap& bitmap = *target->bitmap;
-    if (!bitmap.Allocate(shape->width, shape->height, shape->bits_per_pixel)) return nullptr;
+    std::vector<uint32_t> palette;
     for (int i = 0; i < shape->gray_count; ++i) {
       const uint32_t level = shape->gray_levels[i];
-      bitmap.palette.push_back(level << 16 | level << 8 | level);
+      palette.push_back(level << 16 | level << 8 | level);
     }
-    *stride = bitmap.stride;
-    return bitmap.pixels.get();
+    const SourceLayout layout = shape->bits_per_pixel == 8    ? SourceLayout::kPalette8
+                                : shape->bits_per_pixel == 24 ? SourceLayout::kBgr24
+                                                              : SourceLayout::kCmyk32;
+    into->stretch.emplace(shape->width, shape->height, layout, palette, *into->target);
+    return 1;
   } catch (...) {
-    return nullptr;
+    return 0;
   }
 }
 
-void LoadJpeg(const std::u16string& FileName, Bitmap& BMP) {
+unsigned NextDecodedRow(void* owner, unsigned y) { return static_cast<DecodeInto*>(owner)->stretch->NextRowTaken(y); }
+
+void TakeDecodedRow(void* owner, unsigned y, const unsigned char* row) {
+  static_cast<DecodeInto*>(owner)->stretch->TakeRow(y, row);
+}
+
+Bitmap WhiteTarget(int32_t Width, int32_t Height) {
+  CheckSize(Width, Height);
+  Bitmap target;
+  if (!AllocateWhite(target, static_cast<uint64_t>(Width), static_cast<uint64_t>(Height))) {
+    ThrowTooLarge(Width, Height);
+  }
+  return target;
+}
+
+// Decodes the JPEG file `FileName` stretched into `target`.
+void LoadJpegInto(const std::u16string& FileName, Bitmap& target) {
   std::vector<unsigned char> data;
   {
     platform::File file;
@@ -70,17 +90,16 @@ void LoadJpeg(const std::u16string& FileName, Bitmap& BMP) {
       ThrowFileError(u"Cannot open file ", FileName, error);
     }
   }
-  DecodeTarget target{&BMP};
+  DecodeInto into{&target, std::nullopt};
   int message = 0;
-  switch (DecodeJpeg(data.data(), data.size(), AllocateForDecoder, &target, &message)) {
+  switch (DecodeJpeg(data.data(), data.size(), BeginDecoded, NextDecodedRow, TakeDecodedRow, &into, &message)) {
     case kJpegDecoded:
       return;
     case kJpegNoRoom:
-      ThrowTooLarge(target.width, target.height);
+      throw std::bad_alloc();
     case kJpegError:
       break;
   }
-  BMP = Bitmap();
   throw Exception(u"JPEG error #" + Number(message));
 }
 
@@ -101,61 +120,22 @@ void WriteBmp(const std::u16string& path, const Bitmap& BMP) {
 }  // namespace
 
 void BitmapScale(Bitmap& BMP, int32_t Width, int32_t Height) {
-  CheckSize(Width, Height);
-  Bitmap target;
-  if (!target.Allocate(static_cast<uint64_t>(Width), static_cast<uint64_t>(Height), 32)) {
-    ThrowTooLarge(Width, Height);
-  }
-  const uint64_t source_width = BMP.pixels ? static_cast<uint64_t>(BMP.width) : 0;
-  const uint64_t source_height = BMP.pixels ? static_cast<uint64_t>(BMP.height) : 0;
-  if (source_width == 0 || source_height == 0) {
-    for (int32_t y = 0; y < Height; ++y) {
-      unsigned char* row = target.Row(y);
-      for (int32_t x = 0; x < Width; ++x) {
-        row[4 * x] = row[4 * x + 1] = row[4 * x + 2] = 255;
-        row[4 * x + 3] = 0;
-      }
-    }
-    BMP = std::move(target);
-    return;
-  }
-  // Nearest pixel: the source pixel under the centre of each target pixel.
-  std::vector<size_t> columns(static_cast<size_t>(Width));
-  const size_t bytes_per_pixel = static_cast<size_t>(BMP.bits_per_pixel) / 8;
-  for (uint64_t x = 0; x < static_cast<uint64_t>(Width); ++x) {
-    columns[x] = static_cast<size_t>((2 * x + 1) * source_width / (2 * static_cast<uint64_t>(Width))) *
-                 bytes_per_pixel;
-  }
-  uint32_t palette[256] = {};
-  for (size_t i = 0; i < BMP.palette.size() && i < 256; ++i) palette[i] = BMP.palette[i];
-  for (int32_t y = 0; y < Height; ++y) {
-    const uint64_t source_y = (2 * static_cast<uint64_t>(y) + 1) * source_height / (2 * static_cast<uint64_t>(Height));
-    const unsigned char* from = BMP.Row(static_cast<int32_t>(source_y));
-    unsigned char* to = target.Row(y);
-    for (int32_t x = 0; x < Width; ++x, to += 4) {
-      const unsigned char* pixel = from + columns[x];
-      if (bytes_per_pixel == 1) {
-        const uint32_t colour = palette[*pixel];
-        to[0] = static_cast<unsigned char>(colour);
-        to[1] = static_cast<unsigned char>(colour >> 8);
-        to[2] = static_cast<unsigned char>(colour >> 16);
-      } else {
-        to[0] = pixel[0];
-        to[1] = pixel[1];
-        to[2] = pixel[2];
-      }
-      to[3] = 0;
-    }
+  Bitmap target = WhiteTarget(Width, Height);
+  if (BMP.pixels && BMP.width > 0 && BMP.height > 0) {
+    const SourceLayout layout = BMP.bits_per_pixel == 8    ? SourceLayout::kPalette8
+                                : BMP.bits_per_pixel == 24 ? SourceLayout::kBgr24
+                                                           : SourceLayout::kBgrx32;
+    NearestStretch stretch(static_cast<uint32_t>(BMP.width), static_cast<uint32_t>(BMP.height), layout, BMP.palette,
+                           target);
+    for (int32_t y = 0; y < BMP.height; ++y) stretch.TakeRow(static_cast<uint32_t>(y), BMP.Row(y));
   }
   BMP = std::move(target);
 }
 
 void ConvertJpegToBmp(const std::u16string& FileName, int32_t Width, int32_t Height) {
-  CheckSize(Width, Height);
+  Bitmap BMP = WhiteTarget(Width, Height);
   const std::u16string bmp_path = ChangeExtension(FileName, u".bmp");
-  Bitmap BMP;
-  LoadJpeg(FileName, BMP);
-  BitmapScale(BMP, Width, Height);
+  LoadJpegInto(FileName, BMP);
   WriteBmp(bmp_path, BMP);
   // Whether the JPEG file could be deleted is not looked at; a JPEG file that
   // already bore the bitmap's name is the bitmap now.

@@ -2,9 +2,13 @@
 
 #include <setjmp.h>
 #include <stdio.h>
+#include <string.h>
 
 #include <jerror.h>
 #include <jpeglib.h>
+
+// Far above what a camera picture needs (a 4K progressive one takes about 25 MB).
+static const long kMaxDecoderMemory = 256L * 1024 * 1024;
 
 typedef struct ErrorTrap {
   struct jpeg_error_mgr mgr;
@@ -18,11 +22,13 @@ static void Escape(j_common_ptr cinfo) {
   longjmp(trap->escape, 1);
 }
 
-// Warnings are counted as libjpeg does, but never printed; running out of data
-// means the picture is damaged, though libjpeg would fill it up and go on.
+// Warnings are counted as libjpeg does, but never printed. Data that ends
+// before the picture is complete, at the end of the file or at a marker inside
+// the scan, means a damaged picture, though libjpeg would fill it up and go on.
 static void EmitMessage(j_common_ptr cinfo, int msg_level) {
   if (msg_level < 0) {
-    if (cinfo->err->msg_code == JWRN_JPEG_EOF) Escape(cinfo);
+    const int code = cinfo->err->msg_code;
+    if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER) Escape(cinfo);
     cinfo->err->num_warnings++;
   }
 }
@@ -32,15 +38,12 @@ static void OutputMessage(j_common_ptr cinfo) { (void)cinfo; }
 typedef struct Decoding {
   struct jpeg_decompress_struct cinfo;
   ErrorTrap trap;
-  unsigned char* pixels;
-  size_t stride;
-  int bits_per_pixel;
   JpegResult result;
 } Decoding;
 
 // Everything that libjpeg may leave by longjmp; `d` lives in the caller.
-static void Decode(Decoding* d, const unsigned char* data, size_t size, JpegAllocate allocate,
-                   void* owner) {
+static void Decode(Decoding* d, const unsigned char* data, size_t size, JpegBegin begin, JpegNextRow next,
+                   JpegRow deliver, void* owner) {
   j_decompress_ptr cinfo = &d->cinfo;
   jpeg_mem_src(cinfo, data, (unsigned long)size);
   jpeg_read_header(cinfo, TRUE);
@@ -53,77 +56,69 @@ static void Decode(Decoding* d, const unsigned char* data, size_t size, JpegAllo
       cinfo->two_pass_quantize = FALSE;
       cinfo->dither_mode = JDITHER_FS;
       cinfo->desired_number_of_colors = 236;
-      d->bits_per_pixel = 8;
       components = 1;
       break;
     case JCS_CMYK:
     case JCS_YCCK:
       cinfo->out_color_space = JCS_CMYK;
-      d->bits_per_pixel = 32;
       components = 4;
       break;
     default:
       cinfo->out_color_space = JCS_EXT_BGR;
-      d->bits_per_pixel = 24;
       components = 3;
       break;
   }
   jpeg_start_decompress(cinfo);
-  // A layout of other rows than the ones asked for would overrun them.
-  if (cinfo->output_components != components ||
-      (d->bits_per_pixel == 8) != (cinfo->colormap != NULL)) {
+  // Rows of another layout than the one asked for would overrun the reader.
+  if (cinfo->output_components != components || (components == 1) != (cinfo->colormap != NULL)) {
     ERREXIT(cinfo, JERR_CONVERSION_NOTIMPL);
   }
 
   JpegShape shape;
   shape.width = cinfo->output_width;
   shape.height = cinfo->output_height;
-  shape.bits_per_pixel = d->bits_per_pixel;
-  shape.gray_levels = d->bits_per_pixel == 8 ? cinfo->colormap[0] : NULL;
-  shape.gray_count = d->bits_per_pixel == 8 ? cinfo->actual_number_of_colors : 0;
-  d->pixels = allocate(owner, &shape, &d->stride);
-  if (d->pixels == NULL) {
+  shape.bits_per_pixel = components * 8;
+  shape.gray_levels = components == 1 ? cinfo->colormap[0] : NULL;
+  shape.gray_count = components == 1 ? cinfo->actual_number_of_colors : 0;
+  if (!begin(owner, &shape)) {
     d->result = kJpegNoRoom;
     return;
   }
 
+  const int may_skip = !cinfo->quantize_colors;
+  JSAMPARRAY row = (*cinfo->mem->alloc_sarray)((j_common_ptr)cinfo, JPOOL_IMAGE,
+                                              cinfo->output_width * (JDIMENSION)components, 1);
   while (cinfo->output_scanline < cinfo->output_height) {
-    JSAMPROW rows[16];
-    JDIMENSION first = cinfo->output_scanline;
-    JDIMENSION count = cinfo->output_height - first;
-    if (count > 16) count = 16;
-    for (JDIMENSION i = 0; i < count; ++i) rows[i] = d->pixels + (size_t)(first + i) * d->stride;
-    JDIMENSION read = jpeg_read_scanlines(cinfo, rows, count);
-    if (components == 4) {
-      for (JDIMENSION i = 0; i < read; ++i) {
-        unsigned char* p = rows[i];
-        for (JDIMENSION x = 0; x < cinfo->output_width; ++x, p += 4) {
-          const unsigned c = p[0], m = p[1], y = p[2], k = p[3];
-          p[0] = (unsigned char)(y * k / 255);
-          p[1] = (unsigned char)(m * k / 255);
-          p[2] = (unsigned char)(c * k / 255);
-          p[3] = 255;
-        }
+    const JDIMENSION y = cinfo->output_scanline;
+    if (may_skip) {
+      JDIMENSION wanted = next(owner, y);
+      if (wanted > cinfo->output_height - 1) wanted = cinfo->output_height - 1;
+      if (wanted > y) {
+        jpeg_skip_scanlines(cinfo, wanted - y);
+        continue;
       }
     }
+    if (jpeg_read_scanlines(cinfo, row, 1) == 1) deliver(owner, y, row[0]);
   }
   jpeg_finish_decompress(cinfo);
   d->result = kJpegDecoded;
 }
 
-JpegResult DecodeJpeg(const unsigned char* data, size_t size, JpegAllocate allocate, void* owner,
-                      int* message_code) {
+JpegResult DecodeJpeg(const unsigned char* data, size_t size, JpegBegin begin, JpegNextRow next, JpegRow row,
+                      void* owner, int* message_code) {
   Decoding d;
+  memset(&d, 0, sizeof d);
   d.cinfo.err = jpeg_std_error(&d.trap.mgr);
   d.trap.mgr.error_exit = Escape;
   d.trap.mgr.emit_message = EmitMessage;
   d.trap.mgr.output_message = OutputMessage;
-  d.trap.message_code = 0;
-  d.pixels = NULL;
   d.result = kJpegError;
   if (setjmp(d.trap.escape) == 0) {
     jpeg_CreateDecompress(&d.cinfo, 62, sizeof d.cinfo);
-    Decode(&d, data, size, allocate, owner);
+    // A header may claim 65500 x 65500 pixels; a progressive picture keeps all
+    // its coefficients, which inside the host's process must stay bounded.
+    d.cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
+    Decode(&d, data, size, begin, next, row, owner);
   } else {
     *message_code = d.trap.message_code;
     d.result = kJpegError;

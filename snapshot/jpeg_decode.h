@@ -9,9 +9,9 @@
 extern "C" {
 #endif
 
-// The picture libjpeg is about to decode. Rows are top-down; at 8 bits per
-// pixel each byte indexes `gray_levels`, at 24 bits a pixel is blue, green,
-// red, at 32 bits blue, green, red, 255.
+// The picture libjpeg is about to decode, delivered row by row from the top.
+// At 8 bits per pixel each byte indexes `gray_levels`; at 24 bits a pixel is
+// blue, green, red; at 32 bits it is the decoded c, m, y, k.
 typedef struct JpegShape {
   unsigned width;
   unsigned height;
@@ -20,22 +20,31 @@ typedef struct JpegShape {
   int gray_count;
 } JpegShape;
 
-// Answers the first row of room for the picture and its stride in bytes, or
-// NULL when the picture cannot be held. Must not throw.
-typedef unsigned char* (*JpegAllocate)(void* owner, const JpegShape* shape, size_t* stride);
+// Called once before the first row: nonzero to go on, 0 when the picture
+// cannot be taken. Then once per row, valid only during the call. Neither
+// may throw.
+typedef int (*JpegBegin)(void* owner, const JpegShape* shape);
+typedef void (*JpegRow)(void* owner, unsigned y, const unsigned char* row);
+// The first row at or below `y` that the caller takes. Rows in between are
+// skipped where that leaves the taken rows as a full decode gives them; they
+// are decoded all the same through the quantizer, whose dithering carries on
+// from row to row, and the last row is always read, so that damaged data
+// anywhere in the scan is noticed.
+typedef unsigned (*JpegNextRow)(void* owner, unsigned y);
 
 typedef enum JpegResult {
   kJpegDecoded = 0,
   kJpegError = 1,   // *message_code holds libjpeg's message number
-  kJpegNoRoom = 2,  // the allocator refused the picture
+  kJpegNoRoom = 2,  // JpegBegin refused the picture
 } JpegResult;
 
-// Grayscale pictures come out as 8 bits through libjpeg's one-pass quantizer
-// (236 levels, Floyd-Steinberg), CMYK and YCCK as 32 bits (red = c * k / 255,
-// and so on), everything else as 24 bits; all with the floating-point inverse
-// DCT at full size. Data that ends before the picture is complete fails.
-JpegResult DecodeJpeg(const unsigned char* data, size_t size, JpegAllocate allocate, void* owner,
-                      int* message_code);
+// Grayscale pictures come out through libjpeg's one-pass quantizer (236
+// levels, Floyd-Steinberg), CMYK and YCCK as CMYK, everything else as blue,
+// green, red; all with the floating-point inverse DCT at full size. Data that
+// ends before the picture is complete, at the end of the file or at a marker
+// within the scan, fails with libjpeg's warning number.
+JpegResult DecodeJpeg(const unsigned char* data, size_t size, JpegBegin begin, JpegNextRow next, JpegRow row,
+                      void* owner, int* message_code);
 
 #ifdef __cplusplus
 }

@@ -108,6 +108,42 @@ TEST_F(ConvertTest, EverySourcePixelOfA50x50PictureBecomesA2x2Block) {
   }
 }
 
+// Rows and columns that the stretch drops need not be decoded in full; the
+// ones it takes are the full decode's, for every sampling of the colours.
+TEST_F(ConvertTest, TakesThePixelsOfTheFullDecode) {
+  struct Case {
+    int width, height, luma_h, luma_v;
+    bool progressive;
+    int to_w, to_h;
+  } cases[] = {
+      {640, 480, 2, 2, false, 100, 100}, {333, 251, 2, 2, false, 97, 13}, {333, 251, 1, 2, false, 50, 60},
+      {333, 251, 2, 1, false, 50, 60},   {256, 200, 1, 1, false, 9, 7},   {640, 480, 2, 2, true, 100, 100},
+      {37, 29, 2, 2, false, 100, 100},   {1, 300, 1, 2, false, 1, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " " << c.luma_h << "x" << c.luma_v
+                                    << (c.progressive ? " progressive" : ""));
+    JpegSpec spec = NoisyPicture(c.width, c.height);
+    spec.luma_h = c.luma_h;
+    spec.luma_v = c.luma_v;
+    spec.progressive = c.progressive;
+    const Bytes jpeg = EncodeJpeg(spec);
+    int width = 0, height = 0;
+    const Bytes full = DecodeBgr(jpeg, &width, &height);
+    WriteFile(jpeg_, jpeg);
+    ConvertJpegToBmp(jpeg_, c.to_w, c.to_h);
+    const Bytes bmp = ReadFile(bmp_);
+    for (int y = 0; y < c.to_h; ++y) {
+      for (int x = 0; x < c.to_w; ++x) {
+        const size_t sx = (2 * x + 1) * static_cast<size_t>(width) / (2 * c.to_w);
+        const size_t sy = (2 * y + 1) * static_cast<size_t>(height) / (2 * c.to_h);
+        const unsigned char* p = full.data() + (sy * width + sx) * 3;
+        ASSERT_EQ(PixelOf(bmp, x, y), (Bytes{p[0], p[1], p[2], 0})) << x << "," << y;
+      }
+    }
+  }
+}
+
 // The one-pass quantizer's 236 levels: 6 lies between the levels 5 and 7, 19
 // between 18 and 20, and each dithers into both.
 TEST_F(ConvertTest, GrayPicturesGoThroughThe236LevelPalette) {
@@ -161,18 +197,24 @@ TEST_F(ConvertTest, YCbCrPicturesDecodeToTheirColours) {
   EXPECT_EQ(PixelOf(ReadFile(bmp_), 9, 9), (Bytes{90, 90, 90, 0}));
 }
 
-// Damaged, cut, empty and oversized pictures: the JPEG stays as it was and no
+// Damaged, cut, empty and overclaiming pictures: the JPEG stays as it was and no
 // BMP file appears.
 TEST_F(ConvertTest, BadPicturesFailAsJpegErrorsAndLeaveTheJpeg) {
   const Bytes good = EncodeJpeg(NoisyPicture(64, 64));
-  Bytes huge = EncodeJpeg(FlatPicture(8, 8, {1, 2, 3}));
-  for (size_t i = 0; i + 8 < huge.size(); ++i) {
-    if (huge[i] == 0xFF && huge[i + 1] == 0xC0) {  // SOF0: length, precision, height, width
-      huge[i + 5] = huge[i + 7] = 0xFF;
-      huge[i + 6] = huge[i + 8] = 0xDC;
-      break;
+  // 8 x 8 pictures whose frame header claims 65500 x 65500 pixels.
+  auto claiming_huge = [](bool progressive) {
+    JpegSpec spec = FlatPicture(8, 8, {1, 2, 3});
+    spec.progressive = progressive;
+    Bytes jpeg = EncodeJpeg(spec);
+    for (size_t i = 0; i + 8 < jpeg.size(); ++i) {
+      if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) {  // length, precision, height, width
+        jpeg[i + 5] = jpeg[i + 7] = 0xFF;
+        jpeg[i + 6] = jpeg[i + 8] = 0xDC;
+        break;
+      }
     }
-  }
+    return jpeg;
+  };
   struct Case {
     const char* what;
     Bytes data;
@@ -183,7 +225,8 @@ TEST_F(ConvertTest, BadPicturesFailAsJpegErrorsAndLeaveTheJpeg) {
       {"cut in the header", Bytes(good.begin(), good.begin() + 100), JpegError(JWRN_JPEG_EOF)},
       {"cut in the scan", Bytes(good.begin(), good.begin() + good.size() / 2), JpegError(JWRN_JPEG_EOF)},
       {"two components", EncodeJpeg(FlatPicture(8, 8, {1, 2})), JpegError(JERR_CONVERSION_NOTIMPL)},
-      {"65500 x 65500", huge, u"Not enough memory for a bitmap of 65500 x 65500 pixels"},
+      {"65500 x 65500 claimed", claiming_huge(false), JpegError(JWRN_HIT_MARKER)},  // the scan ends at EOI
+      {"65500 x 65500 progressive", claiming_huge(true), JpegError(JERR_NO_BACKING_STORE)},  // memory bound
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -28,6 +28,11 @@ Bytes EncodeJpeg(const JpegSpec& spec) {
   if (spec.components == 3 && spec.rgb_colour_space) jpeg_set_colorspace(&cinfo, JCS_RGB);
   if (spec.components == 2) jpeg_set_colorspace(&cinfo, JCS_UNKNOWN);
   jpeg_set_quality(&cinfo, spec.quality, TRUE);
+  if (cinfo.jpeg_color_space == JCS_YCbCr) {
+    cinfo.comp_info[0].h_samp_factor = spec.luma_h;
+    cinfo.comp_info[0].v_samp_factor = spec.luma_v;
+  }
+  if (spec.progressive) jpeg_simple_progression(&cinfo);
   jpeg_start_compress(&cinfo, TRUE);
   const size_t stride = static_cast<size_t>(spec.width) * spec.components;
   while (cinfo.next_scanline < cinfo.image_height) {
@@ -52,6 +57,28 @@ JpegSpec NoisyPicture(int width, int height) {
   spec.rgb_colour_space = false;
   spec.quality = 85;
   return spec;
+}
+
+Bytes DecodeBgr(const Bytes& jpeg, int* width, int* height) {
+  jpeg_decompress_struct cinfo;
+  jpeg_error_mgr err;
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, jpeg.data(), jpeg.size());
+  jpeg_read_header(&cinfo, TRUE);
+  cinfo.dct_method = JDCT_FLOAT;
+  cinfo.out_color_space = JCS_EXT_BGR;
+  jpeg_start_decompress(&cinfo);
+  *width = static_cast<int>(cinfo.output_width);
+  *height = static_cast<int>(cinfo.output_height);
+  Bytes picture(static_cast<size_t>(*width) * *height * 3);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW row = picture.data() + static_cast<size_t>(cinfo.output_scanline) * *width * 3;
+    jpeg_read_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return picture;
 }
 
 ScratchFolder::ScratchFolder() {

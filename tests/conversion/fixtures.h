@@ -15,6 +15,8 @@ struct JpegSpec {
   Bytes pixels;    // top-down, `components` bytes per pixel
   bool rgb_colour_space = true;  // store RGB as is (exact), else as YCbCr
   int quality = 100;
+  int luma_h = 2, luma_v = 2;  // sampling of Y against Cb and Cr when stored as YCbCr
+  bool progressive = false;
 };
 
 Bytes EncodeJpeg(const JpegSpec& spec);
@@ -38,6 +40,10 @@ JpegSpec BlockPicture(int width, int height, int components, ColourOf colour_of)
 
 // Varied content whose scan data is long.
 JpegSpec NoisyPicture(int width, int height);
+
+// libjpeg's own full decode with the floating-point IDCT: blue, green, red
+// rows top-down.
+Bytes DecodeBgr(const Bytes& jpeg, int* width, int* height);
 
 class ScratchFolder {
  public:
