@@ -152,41 +152,14 @@ std::u16string LocalDateTimeForUser() {
 #include <cstring>
 #include <ctime>
 
+#include "platform/utf8.h"
+
 namespace platform {
 namespace {
 
 // Paths travel as UTF-16; bytes of a file name that are no valid UTF-8 become
 // the lone surrogates U+DC80..U+DCFF and turn back into the same bytes.
-std::string NativePath(const std::u16string& path) {
-  std::string out;
-  out.reserve(path.size());
-  for (size_t i = 0; i < path.size(); ++i) {
-    uint32_t c = path[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < path.size() && path[i + 1] >= 0xDC00 &&
-        path[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (path[++i] - 0xDC00);
-    } else if (c >= 0xDC80 && c <= 0xDCFF) {
-      out += static_cast<char>(c - 0xDC00);
-      continue;
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
+std::string NativePath(const std::u16string& path) { return ToUtf8(path, true); }
 
 std::u16string FromNative(const char* text) {
   std::u16string out;
@@ -259,23 +232,6 @@ bool OpenLocked(const std::u16string& path, int flags, int lock, int* fd, uint32
 }
 
 }  // namespace
-
-File::~File() {
-  uint32_t ignored;
-  Close(&ignored);
-}
-
-File::File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = kClosed; }
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    uint32_t ignored;
-    Close(&ignored);
-    handle_ = other.handle_;
-    other.handle_ = kClosed;
-  }
-  return *this;
-}
 
 bool File::OpenForReading(const std::u16string& path, File* file, uint32_t* error) {
   int fd;

@@ -167,23 +167,6 @@ bool Open(const std::u16string& path, DWORD access, DWORD share, DWORD dispositi
 
 }  // namespace
 
-File::~File() {
-  uint32_t ignored;
-  Close(&ignored);
-}
-
-File::File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = kClosed; }
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    uint32_t ignored;
-    Close(&ignored);
-    handle_ = other.handle_;
-    other.handle_ = kClosed;
-  }
-  return *this;
-}
-
 bool File::OpenForReading(const std::u16string& path, File* file, uint32_t* error) {
   HANDLE h;
   if (!Open(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, &h, error)) return false;

@@ -7,8 +7,8 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
-// Far above what a camera picture needs (a 4K progressive one takes about 25 MB).
-static const long kMaxDecoderMemory = 256L * 1024 * 1024;
+// Far above what a camera picture needs: a progressive 4K one holds about 25 MB.
+static const long kMaxDecoderMemory = 128L * 1024 * 1024;
 
 typedef struct ErrorTrap {
   struct jpeg_error_mgr mgr;

@@ -25,11 +25,10 @@ typedef struct JpegShape {
 // may throw.
 typedef int (*JpegBegin)(void* owner, const JpegShape* shape);
 typedef void (*JpegRow)(void* owner, unsigned y, const unsigned char* row);
-// The first row at or below `y` that the caller takes. Rows in between are
-// skipped where that leaves the taken rows as a full decode gives them; they
-// are decoded all the same through the quantizer, whose dithering carries on
-// from row to row, and the last row is always read, so that damaged data
-// anywhere in the scan is noticed.
+// The first row at or below `y` that the caller takes. The rows in between
+// are skipped (their data still read, but not turned into pixels), except in
+// grayscale pictures, whose dithering carries from row to row; the last row
+// is always read, so that data missing anywhere in the scan is noticed.
 typedef unsigned (*JpegNextRow)(void* owner, unsigned y);
 
 typedef enum JpegResult {

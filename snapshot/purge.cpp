@@ -5,39 +5,10 @@
 #include <cmath>
 
 #include "frame/Exception.h"
+#include "platform/utf8.h"
 #include "snapshot/Main.h"
 
 namespace {
-
-// UTF-16 to UTF-8; a lone surrogate keeps its 3-byte form, which no UTF-8
-// check accepts, so such a name cannot match.
-std::string ToUtf8(const std::u16string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    uint32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
 
 // Ages are compared in whole milliseconds, so that an age of exactly one hour
 // stays one hour whatever the rounding of the day fractions.
@@ -68,7 +39,7 @@ PictureNamePattern::~PictureNamePattern() {
 }
 
 bool PictureNamePattern::Matches(const std::u16string& name) const {
-  const std::string subject = ToUtf8(name);
+  const std::string subject = platform::ToUtf8(name);
   // A UTF-8 error is a negative answer like no match.
   return pcre2_match(code_, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0, match_,
                      nullptr) >= 0;

@@ -1,5 +1,6 @@
 // ConvertJpegToBmp end to end: JPEG files made with libjpeg, BMP files read
 // back byte by byte.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <jerror.h>
@@ -31,10 +32,7 @@ std::u16string FailureOf(F convert) {
   return u"";
 }
 
-std::u16string JpegError(int code) {
-  const std::string digits = std::to_string(code);
-  return u"JPEG error #" + std::u16string(digits.begin(), digits.end());
-}
+std::string JpegError(int code) { return "JPEG error #" + std::to_string(code); }
 
 uint32_t Le32(const Bytes& b, size_t at) {
   return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
@@ -105,6 +103,21 @@ TEST_F(ConvertTest, EverySourcePixelOfA50x50PictureBecomesA2x2Block) {
       const Bytes rgb = colour_of(x / 2 / 8, y / 2 / 8);
       ASSERT_EQ(PixelOf(bmp, x, y), (Bytes{rgb[2], rgb[1], rgb[0], 0})) << x << "," << y;
     }
+  }
+}
+
+TEST(ConvertNamingTest, TheBmpTakesTheJpegsNameWithItsExtensionReplaced) {
+  ScratchFolder scratch;
+  std::filesystem::create_directory(std::filesystem::path(scratch / u"pictures.d"));
+  const std::u16string folder = scratch / u"pictures.d/";
+  const Bytes jpeg = EncodeJpeg(FlatPicture(8, 8, {1, 2, 3}));
+  const std::pair<const char16_t*, const char16_t*> cases[] = {
+      {u"1234_5.jpg", u"1234_5.bmp"}, {u"1234_5.x.jpeg", u"1234_5.x.bmp"}, {u"1234_6", u"1234_6.bmp"}};
+  for (const auto& [from, to] : cases) {
+    WriteFile(folder + from, jpeg);
+    ConvertJpegToBmp(folder + from, 2, 2);
+    EXPECT_TRUE(Exists(folder + to)) << Narrow(to);
+    EXPECT_FALSE(Exists(folder + from)) << Narrow(from);
   }
 }
 
@@ -200,7 +213,7 @@ TEST_F(ConvertTest, YCbCrPicturesDecodeToTheirColours) {
 // Damaged, cut, empty and overclaiming pictures: the JPEG stays as it was and no
 // BMP file appears.
 TEST_F(ConvertTest, BadPicturesFailAsJpegErrorsAndLeaveTheJpeg) {
-  const Bytes good = EncodeJpeg(NoisyPicture(64, 64));
+  const Bytes good = EncodeJpeg(NoisyPicture(64, 64)), large = EncodeJpeg(NoisyPicture(640, 480));
   // 8 x 8 pictures whose frame header claims 65500 x 65500 pixels.
   auto claiming_huge = [](bool progressive) {
     JpegSpec spec = FlatPicture(8, 8, {1, 2, 3});
@@ -218,20 +231,27 @@ TEST_F(ConvertTest, BadPicturesFailAsJpegErrorsAndLeaveTheJpeg) {
   struct Case {
     const char* what;
     Bytes data;
-    std::u16string message;
+    std::set<std::string> messages;
+    int32_t to = 100;  // the target's width and height
   } cases[] = {
-      {"empty", {}, JpegError(JERR_INPUT_EMPTY)},
-      {"junk", Bytes(300, 'x'), JpegError(JERR_NO_SOI)},
-      {"cut in the header", Bytes(good.begin(), good.begin() + 100), JpegError(JWRN_JPEG_EOF)},
-      {"cut in the scan", Bytes(good.begin(), good.begin() + good.size() / 2), JpegError(JWRN_JPEG_EOF)},
-      {"two components", EncodeJpeg(FlatPicture(8, 8, {1, 2})), JpegError(JERR_CONVERSION_NOTIMPL)},
-      {"65500 x 65500 claimed", claiming_huge(false), JpegError(JWRN_HIT_MARKER)},  // the scan ends at EOI
-      {"65500 x 65500 progressive", claiming_huge(true), JpegError(JERR_NO_BACKING_STORE)},  // memory bound
+      {"empty", {}, {JpegError(JERR_INPUT_EMPTY)}},
+      {"junk", Bytes(300, 'x'), {JpegError(JERR_NO_SOI)}},
+      {"cut in the header", Bytes(good.begin(), good.begin() + 100), {JpegError(JWRN_JPEG_EOF)}},
+      {"cut in the scan", Bytes(good.begin(), good.begin() + good.size() / 2), {JpegError(JWRN_JPEG_EOF)}},
+      // 1 x 1 takes row 240 only: the rows around it are dropped, not decoded.
+      {"cut in dropped rows", Bytes(large.begin(), large.begin() + large.size() * 3 / 10), {JpegError(JWRN_JPEG_EOF)}, 1},
+      {"cut after the rows taken", Bytes(large.begin(), large.begin() + large.size() * 8 / 10),
+       {JpegError(JWRN_JPEG_EOF)}, 1},
+      {"two components", EncodeJpeg(FlatPicture(8, 8, {1, 2})), {JpegError(JERR_CONVERSION_NOTIMPL)}},
+      {"65500 x 65500 claimed", claiming_huge(false), {JpegError(JWRN_HIT_MARKER)}},  // the scan ends at EOI
+      // Over the decoder's memory bound; a 32-bit build runs out of room first.
+      {"65500 x 65500 progressive", claiming_huge(true),
+       {JpegError(JERR_NO_BACKING_STORE), JpegError(JERR_OUT_OF_MEMORY)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WriteFile(jpeg_, c.data);
-    EXPECT_EQ(Narrow(FailureOf([&] { ConvertJpegToBmp(jpeg_, 100, 100); })), Narrow(c.message));
+    EXPECT_THAT(c.messages, testing::Contains(Narrow(FailureOf([&] { ConvertJpegToBmp(jpeg_, c.to, c.to); }))));
     EXPECT_EQ(ReadFile(jpeg_), c.data);
     EXPECT_FALSE(Exists(bmp_));
   }

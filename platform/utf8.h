@@ -1,0 +1,13 @@
+// UTF-16 text as UTF-8 bytes, the same on every system.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// A lone surrogate keeps its three-byte form, which no UTF-8 check accepts;
+// with `escaped_bytes`, U+DC80..U+DCFF stand for the single bytes 0x80..0xFF
+// (how a file name that is no valid UTF-8 travels as UTF-16).
+std::string ToUtf8(const std::u16string& text, bool escaped_bytes = false);
+
+}  // namespace platform
