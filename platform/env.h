@@ -3,31 +3,35 @@
 // env_windows.cc and env_posix.cc. No other file tests _WIN32.
 //
 // Threads, mutexes and condition variables are the standard library's.
+// Paths and texts are UTF-16 unless a name says otherwise; a call that fails
+// with a system error code hands it out through `error`, taken before
+// anything else can reset it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <string_view>
-#include <exception>
+#include <vector>
 
 namespace platform {
+
+// ---- System errors and texts
 
 // The calling thread's last system error (GetLastError / errno).
 uint32_t LastSystemError();
 void SetLastSystemError(uint32_t code);
+// The system's text for an error code, without trailing line breaks or full stop.
+std::u16string SystemErrorText(uint32_t code);
 
-// Error reporting: memory checks for the frame walk, the OS version, the 8-bit
-// code page, local time text, global memory blocks.
-// Copies size bytes at address into out; false, without a fault, when they
-// cannot all be read.
-bool ReadMemory(const void* address, void* out, std::size_t size);
-uint32_t SystemVersion();  // GetVersion's value: major in the low byte, minor in the next
-std::string ToSystemCodePage(std::u16string_view text);  // unmappable -> default char
+// 8-bit text in the system's default code page; characters it cannot
+// represent become its default character, never a look-alike.
+std::string ToSystemCodePage(std::u16string_view text);
 std::u16string FromSystemCodePage(std::string_view text);
-std::string LocalDateTimeText();  // "YYYY-MM-DD hh:mm:ss.mmm"
-void FreeGlobalMemory(uintptr_t handle);
-// Modules and the host boundary (frame).
+
+// ---- Modules and the host boundary
+
 // The full path of the module (DLL or program) that holds `address`; empty
 // when the system does not know it.
 std::u16string ModulePathOf(const void* address);
@@ -45,17 +49,25 @@ bool ProcessIsExiting();
 inline constexpr uint32_t kHostExceptionCode = 0xE0504358;
 [[noreturn]] void RaiseIntoHost(std::exception_ptr error, const char16_t* message, size_t length);
 
-}  // namespace platform
+// A library by bare name, searched the system's usual way (on Windows the
+// program's folder first; elsewhere "x.dll" is looked for as "x.so" beside
+// the program, then on the library path). On failure answers null and the
+// system's text for it, without trailing blanks, control characters or full
+// stops. A library loaded so is never unloaded.
+void* LoadLibraryByName(const std::u16string& name, std::u16string* errorText);
+// Exact, case-sensitive lookup; null when missing.
+void* FindEntryPoint(void* library, const char* name);
 
-// Files, folder listings and the wall clock for the picture conversion and purge.
-// Paths are UTF-16; a failing call answers false and the system error code
-// through `error`, taken before anything else can reset it.
+// ---- Error reports
 
-#include <cstddef>
-#include <string>
-#include <vector>
+// Copies size bytes at address into out; false, without a fault, when they
+// cannot all be read.
+bool ReadMemory(const void* address, void* out, std::size_t size);
+uint32_t SystemVersion();  // GetVersion's value: major in the low byte, minor in the next
+std::string LocalDateTimeText();  // "YYYY-MM-DD hh:mm:ss.mmm"
+void FreeGlobalMemory(uintptr_t handle);
 
-namespace platform {
+// ---- Files and folders
 
 // An open file; closed on destruction.
 class File {
@@ -108,10 +120,34 @@ struct FolderEntry {
 // Every entry of `folder` (which ends in a path delimiter) but "." and "..".
 bool ListFolder(const std::u16string& folder, std::vector<FolderEntry>* entries, uint32_t* error);
 
-// The system's text for an error code, without trailing line breaks or full stop.
-std::u16string SystemErrorText(uint32_t code);
+// "\\" on Windows, "/" elsewhere.
+char16_t PathDelimiter();
+// The folder of the process's program file, ending in a path delimiter.
+std::u16string ProgramFolder();
+// Creates the folder and any missing folders above it; false on failure.
+bool CreateFolders(const std::u16string& path);
+
+// ---- Clock
 
 // The wall clock as a local date-time: days since 1899-12-30 with a fraction.
 double LocalNow();
+// Local date and time for a log line: the user's short date and long time
+// formats on Windows, "YYYY-MM-DD hh:mm:ss" elsewhere.
+std::u16string LocalDateTimeForUser();
+
+// ---- Threads
+
+// COM for the calling thread, as a single-threaded apartment, for the life of
+// the object (the camera library may use COM). Nothing elsewhere.
+class ComApartment {
+ public:
+  ComApartment();
+  ~ComApartment();
+  ComApartment(const ComApartment&) = delete;
+  ComApartment& operator=(const ComApartment&) = delete;
+
+ private:
+  bool initialized_ = false;
+};
 
 }  // namespace platform

@@ -9,6 +9,11 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <ctime>
+#include <unistd.h>
+
 namespace platform {
 
 uint32_t LastSystemError() { return static_cast<uint32_t>(errno); }
@@ -67,60 +72,72 @@ void FreeGlobalMemory(uintptr_t handle) { std::free(reinterpret_cast<void*>(hand
 
 }  // namespace platform
 
-// Modules and the host boundary (frame).
-#include <dlfcn.h>
-
 namespace platform {
 
 namespace {
-std::string Utf8(const std::u16string& s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    uint32_t c = s[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size()) c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
+std::string ProgramFolder8() {
+  char path[4096];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return ".";
+  std::string s(path, static_cast<size_t>(n));
+  return s.substr(0, s.rfind('/'));
 }
+
+std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
+std::u16string Widen(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 }  // namespace
 
-std::u16string ModulePathOf(const void* address) {
-  Dl_info info{};
-  if (!dladdr(address, &info) || !info.dli_fname) return {};
-  // File names here are ASCII in practice; bytes above 0x7F pass as Latin-1.
-  std::u16string out;
-  for (const char* p = info.dli_fname; *p; ++p) out += static_cast<char16_t>(static_cast<unsigned char>(*p));
-  return out;
+void* LoadLibraryByName(const std::u16string& name, std::u16string* errorText) {
+  std::string file = Narrow(name);
+  if (file.size() > 4 && file.compare(file.size() - 4, 4, ".dll") == 0) file.replace(file.size() - 4, 4, ".so");
+  void* library = nullptr;
+  if (file.find('/') == std::string::npos) library = dlopen((ProgramFolder8() + "/" + file).c_str(), RTLD_NOW);
+  if (!library) library = dlopen(file.c_str(), RTLD_NOW);
+  if (!library && errorText) {
+    const char* why = dlerror();
+    std::u16string text = Widen(why ? why : "cannot load library");
+    while (!text.empty() && (text.back() <= u' ' || text.back() == u'.')) text.pop_back();
+    *errorText = text;
+  }
+  return library;
 }
 
-bool LoadModuleForever(const std::u16string& path) {
-  return dlopen(Utf8(path).c_str(), RTLD_NOW | RTLD_NODELETE) != nullptr;
+void* FindEntryPoint(void* library, const char* name) { return dlsym(library, name); }
+
+}  // namespace platform
+
+namespace platform {
+
+ComApartment::ComApartment() = default;
+ComApartment::~ComApartment() = default;
+
+}  // namespace platform
+
+namespace platform {
+
+char16_t PathDelimiter() { return u'/'; }
+
+std::u16string ProgramFolder() { return Widen(ProgramFolder8() + "/"); }
+
+bool CreateFolders(const std::u16string& path) {
+  std::string folder = Narrow(path);
+  while (!folder.empty() && folder.back() == '/') folder.pop_back();
+  if (folder.empty()) return true;
+  struct stat st;
+  if (stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  const size_t parent = folder.rfind('/');
+  if (parent != std::string::npos && parent > 0 && !CreateFolders(Widen(folder.substr(0, parent)))) return false;
+  return mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST;
 }
 
-bool PinModuleOf(const void* address) {
-  Dl_info info{};
-  if (!dladdr(address, &info) || !info.dli_fname) return false;
-  return dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+std::u16string LocalDateTimeForUser() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return Widen(text);
 }
-
-// An unload by dlclose is not told apart from exit here: nothing is released.
-bool ProcessIsExiting() { return true; }
-
-void RaiseIntoHost(std::exception_ptr error, const char16_t*, size_t) { std::rethrow_exception(error); }
 
 }  // namespace platform
 
@@ -325,5 +342,62 @@ double LocalNow() {
   clock_gettime(CLOCK_REALTIME, &now);
   return LocalDays(now, CurrentOffset());
 }
+
+}  // namespace platform
+
+// Modules and the host boundary (frame).
+#include <dlfcn.h>
+
+namespace platform {
+
+namespace {
+std::string Utf8(const std::u16string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    uint32_t c = s[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size()) c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+}  // namespace
+
+std::u16string ModulePathOf(const void* address) {
+  Dl_info info{};
+  if (!dladdr(address, &info) || !info.dli_fname) return {};
+  // File names here are ASCII in practice; bytes above 0x7F pass as Latin-1.
+  std::u16string out;
+  for (const char* p = info.dli_fname; *p; ++p) out += static_cast<char16_t>(static_cast<unsigned char>(*p));
+  return out;
+}
+
+bool LoadModuleForever(const std::u16string& path) {
+  return dlopen(Utf8(path).c_str(), RTLD_NOW | RTLD_NODELETE) != nullptr;
+}
+
+bool PinModuleOf(const void* address) {
+  Dl_info info{};
+  if (!dladdr(address, &info) || !info.dli_fname) return false;
+  return dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+}
+
+// An unload by dlclose is not told apart from exit here: nothing is released.
+bool ProcessIsExiting() { return true; }
+
+void RaiseIntoHost(std::exception_ptr error, const char16_t*, size_t) { std::rethrow_exception(error); }
 
 }  // namespace platform

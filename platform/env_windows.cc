@@ -1,6 +1,7 @@
 #include "platform/env.h"
 
 #include <windows.h>
+#include <objbase.h>
 
 #include <cstdio>
 #include <cstring>
@@ -67,59 +68,73 @@ void FreeGlobalMemory(uintptr_t handle) { GlobalFree(reinterpret_cast<HGLOBAL>(h
 
 }  // namespace platform
 
-// Modules and the host boundary (frame).
-#include <cstring>
-#include <vector>
+namespace platform {
+
+namespace {
+std::u16string TrimmedSystemText(DWORD code) {
+  wchar_t* text = nullptr;
+  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                     FORMAT_MESSAGE_IGNORE_INSERTS,
+                                 nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::u16string result(reinterpret_cast<const char16_t*>(text), n);
+  LocalFree(text);
+  while (!result.empty() && (result.back() <= u' ' || result.back() == u'.')) result.pop_back();
+  return result;
+}
+}  // namespace
+
+void* LoadLibraryByName(const std::u16string& name, std::u16string* errorText) {
+  HMODULE module = LoadLibraryW(reinterpret_cast<const wchar_t*>(name.c_str()));
+  if (!module && errorText) *errorText = TrimmedSystemText(GetLastError());
+  return module;
+}
+
+void* FindEntryPoint(void* library, const char* name) {
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+
+}  // namespace platform
 
 namespace platform {
 
-std::u16string ModulePathOf(const void* address) {
-  HMODULE module = nullptr;
-  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                              GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                          static_cast<LPCWSTR>(address), &module))
-    return {};
-  std::vector<wchar_t> buffer(MAX_PATH);
-  for (;;) {
-    DWORD n = GetModuleFileNameW(module, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (n == 0) return {};
-    if (n < buffer.size()) return std::u16string(reinterpret_cast<const char16_t*>(buffer.data()), n);
-    if (buffer.size() >= 32768) return {};
-    buffer.resize(buffer.size() * 2);
-  }
+ComApartment::ComApartment() : initialized_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+ComApartment::~ComApartment() {
+  if (initialized_) CoUninitialize();
 }
 
-bool LoadModuleForever(const std::u16string& path) {
-  return LoadLibraryW(reinterpret_cast<LPCWSTR>(path.c_str())) != nullptr;
+}  // namespace platform
+
+namespace platform {
+
+char16_t PathDelimiter() { return u'\\'; }
+
+std::u16string ProgramFolder() {
+  wchar_t path[MAX_PATH + 1] = {};
+  const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::u16string s(reinterpret_cast<const char16_t*>(path), n);
+  return s.substr(0, s.find_last_of(u"\\/") + 1);
 }
 
-bool PinModuleOf(const void* address) {
-  HMODULE module = nullptr;
-  return GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
-                            static_cast<LPCWSTR>(address), &module) != 0;
+bool CreateFolders(const std::u16string& path) {
+  std::u16string folder = path;
+  while (!folder.empty() && (folder.back() == u'\\' || folder.back() == u'/')) folder.pop_back();
+  if (folder.empty()) return true;
+  const auto* wide = reinterpret_cast<const wchar_t*>(folder.c_str());
+  const DWORD attributes = GetFileAttributesW(wide);
+  if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  const size_t parent = folder.find_last_of(u"\\/");
+  // "C:" and "\\server\share" stand at the top: nothing above to create.
+  if (parent != std::u16string::npos && parent > 0 && folder[parent - 1] != u':' &&
+      !CreateFolders(folder.substr(0, parent)))
+    return false;
+  return CreateDirectoryW(wide, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
-bool ProcessIsExiting() {
-  using Fn = BOOLEAN(WINAPI*)();
-  static const Fn fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlDllShutdownInProgress")));
-  return fn ? fn() != 0 : true;
-}
-
-namespace {
-// The message must outlive this frame: the host's handler reads it after
-// the stack has been unwound. One buffer per thread.
-thread_local char16_t host_exception_text[1024];
-}  // namespace
-
-void RaiseIntoHost(std::exception_ptr error, const char16_t* message, size_t length) {
-  error = nullptr;  // nothing of C++ may be left to destroy: SEH skips this frame
-  size_t n = length < 1023 ? length : 1023;
-  std::memcpy(host_exception_text, message, n * sizeof(char16_t));
-  host_exception_text[n] = 0;
-  ULONG_PTR args[2] = {reinterpret_cast<ULONG_PTR>(host_exception_text), static_cast<ULONG_PTR>(n)};
-  RaiseException(kHostExceptionCode, EXCEPTION_NONCONTINUABLE, 2, args);
-  std::terminate();  // not reached
+std::u16string LocalDateTimeForUser() {
+  wchar_t date[128] = {}, time[128] = {};
+  GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, nullptr, nullptr, date, 128);
+  GetTimeFormatW(LOCALE_USER_DEFAULT, 0, nullptr, nullptr, time, 128);
+  return reinterpret_cast<const char16_t*>(date) + std::u16string(u" ") + reinterpret_cast<const char16_t*>(time);
 }
 
 }  // namespace platform
@@ -270,6 +285,63 @@ double LocalNow() {
   FILETIME now;
   GetSystemTimeAsFileTime(&now);
   return LocalDays(now);
+}
+
+}  // namespace platform
+
+// Modules and the host boundary (frame).
+#include <cstring>
+#include <vector>
+
+namespace platform {
+
+std::u16string ModulePathOf(const void* address) {
+  HMODULE module = nullptr;
+  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                              GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                          static_cast<LPCWSTR>(address), &module))
+    return {};
+  std::vector<wchar_t> buffer(MAX_PATH);
+  for (;;) {
+    DWORD n = GetModuleFileNameW(module, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n == 0) return {};
+    if (n < buffer.size()) return std::u16string(reinterpret_cast<const char16_t*>(buffer.data()), n);
+    if (buffer.size() >= 32768) return {};
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+bool LoadModuleForever(const std::u16string& path) {
+  return LoadLibraryW(reinterpret_cast<LPCWSTR>(path.c_str())) != nullptr;
+}
+
+bool PinModuleOf(const void* address) {
+  HMODULE module = nullptr;
+  return GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                            static_cast<LPCWSTR>(address), &module) != 0;
+}
+
+bool ProcessIsExiting() {
+  using Fn = BOOLEAN(WINAPI*)();
+  static const Fn fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlDllShutdownInProgress")));
+  return fn ? fn() != 0 : true;
+}
+
+namespace {
+// The message must outlive this frame: the host's handler reads it after
+// the stack has been unwound. One buffer per thread.
+thread_local char16_t host_exception_text[1024];
+}  // namespace
+
+void RaiseIntoHost(std::exception_ptr error, const char16_t* message, size_t length) {
+  error = nullptr;  // nothing of C++ may be left to destroy: SEH skips this frame
+  size_t n = length < 1023 ? length : 1023;
+  std::memcpy(host_exception_text, message, n * sizeof(char16_t));
+  host_exception_text[n] = 0;
+  ULONG_PTR args[2] = {reinterpret_cast<ULONG_PTR>(host_exception_text), static_cast<ULONG_PTR>(n)};
+  RaiseException(kHostExceptionCode, EXCEPTION_NONCONTINUABLE, 2, args);
+  std::terminate();  // not reached
 }
 
 }  // namespace platform

@@ -1,1 +1,17 @@
-// The library's project unit: the product DLL.
+// The library's project unit: the product DLL. It registers the interface
+// class and answers which host events the library wants.
+#include "frame/qv3Intf.h"
+#include "snapshot/PixcatchInterface.h"
+
+// Runs while the library loads, before the host can call an export.
+static tRegisterInterfaceClass registration(PixcatchInterfaceClass);
+
+// Ordinal 3: the operation notice and the customer-display update.
+QV3_EXPORT void QV3_STDCALL QV3InterfaceClientEvents(int32_t /*Number*/, tInterfaceEvents* Events) {
+  *Events = InterfaceEvents(ieDoOperation, ieCustDispUpdate);
+}
+
+// Ordinal 4: no server events.
+QV3_EXPORT void QV3_STDCALL QV3InterfaceServerEvents(int32_t /*Number*/, tInterfaceEvents* Events) {
+  *Events = InterfaceEvents();
+}

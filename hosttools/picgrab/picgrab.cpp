@@ -132,6 +132,18 @@ void QV3_STDCALL lastError(char* buffer, uint32_t size) {
   buffer[n] = '\0';
 }
 
+void picgrab_reset() {
+  Control& c = control();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  c.failureCode = 0;
+  c.failureText.clear();
+  c.damaged = false;
+  c.hold = false;
+  c.calls = 0;
+  c.lastCall.clear();
+  c.changed.notify_all();
+}
+
 void picgrab_set_failure(int32_t code, const char* text) {
   std::lock_guard<std::mutex> lock(control().mutex);
   control().failureCode = code;

@@ -12,6 +12,8 @@ extern "C" {
 int32_t QV3_STDCALL getImageByURI(const char* uri, const char* fileName);
 void QV3_STDCALL lastError(char* buffer, uint32_t size);
 
+// Back to the start: no failure, no damage, no hold, no calls counted.
+void picgrab_reset();
 // Every call fails with `code` and `text` until called with code 0.
 void picgrab_set_failure(int32_t code, const char* text);
 // Writes only the first half of the picture (a damaged JPEG).

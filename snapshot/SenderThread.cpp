@@ -1,0 +1,143 @@
+#include "snapshot/SenderThread.h"
+
+#include <chrono>
+#include <system_error>
+#include <vector>
+
+#include "errors/mylog.h"
+#include "frame/Exception.h"
+#include "platform/env.h"
+#include "snapshot/Main.h"
+#include "snapshot/OrderMessage.h"
+#include "snapshot/PicGrab.h"
+
+namespace {
+
+constexpr uint32_t kErrorTextSize = 1025;
+// The camera library writes into more than it is told, so a peer that
+// overruns its size cannot overrun us.
+constexpr uint32_t kErrorBufferSize = kErrorTextSize + 1024;
+constexpr double kOneHour = 1.0 / 24;
+
+// Inside a handler: reports the exception under the stage's name when it is
+// one of the family; any other exception goes on.
+void ReportCaught(std::u16string_view stage) {
+  if (!UseHandledException([&](const Exception& e) { WriteException(e, stage); })) throw;
+}
+
+// The URI as it may appear in a log line: any password of its user
+// information replaced by "***".
+std::u16string UriForLog(const std::u16string& uri) {
+  const size_t scheme = uri.find(u"://");
+  if (scheme == std::u16string::npos) return uri;
+  const size_t authority = scheme + 3;
+  const size_t end = uri.find_first_of(u"/?#", authority);
+  const size_t at = uri.rfind(u'@', end == std::u16string::npos ? std::u16string::npos : end);
+  if (at == std::u16string::npos || at < authority) return uri;
+  const size_t colon = uri.find(u':', authority);
+  if (colon == std::u16string::npos || colon > at) return uri;
+  return uri.substr(0, colon + 1) + u"***" + uri.substr(at);
+}
+
+}  // namespace
+
+TSenderThread::TSenderThread(SenderOwner* intf) : Intf(intf) {
+  try {
+    thread_ = std::thread(&TSenderThread::Execute, this);
+  } catch (const std::system_error& e) {
+    throw Exception(u"Thread creation error: " + platform::FromSystemCodePage(e.code().message()));
+  }
+}
+
+TSenderThread::~TSenderThread() {
+  if (thread_.joinable()) {
+    Terminate();
+    ShowEvent.Set();
+    thread_.join();
+  }
+}
+
+void TSenderThread::Append(std::u16string xml) {
+  {
+    std::lock_guard<std::mutex> lock(cs);
+    XMLs.push_back(std::move(xml));
+  }
+  ShowEvent.Set();
+}
+
+void TSenderThread::Stop(uint32_t pollMilliseconds) {
+  Terminate();
+  Signal();
+  while (!HasLeftLoop()) std::this_thread::sleep_for(std::chrono::milliseconds(pollMilliseconds));
+}
+
+void TSenderThread::Execute() {
+  platform::ComApartment com;
+  try {
+    while (!Terminated.load() && !Intf->InDestroy.load()) {
+      try {
+        Cycle();
+      } catch (...) {
+        // Outside the exception family, or a raise out of this report, ends the loop.
+        ReportCaught(u"TSenderThread.Execute");
+      }
+    }
+  } catch (...) {
+    // Nothing leaves the thread; the owner only needs to know the loop is over.
+  }
+  WasTerminated.store(true);
+}
+
+void TSenderThread::Cycle() {
+  ShowEvent.Wait(Intf->WaitMilliseconds);
+  std::u16string str;
+  {
+    std::unique_lock<std::mutex> lock(cs);
+    if (XMLs.empty()) return;
+    try {
+      str = std::move(XMLs.front());
+      XMLs.pop_front();
+    } catch (...) {
+      lock.unlock();
+      ReportCaught(u"EnterCriticalSection 1");
+      throw;
+    }
+  }
+
+  const OrderRef order = ReadOrderMessage(str);
+  const std::u16string FileName = Intf->FilePath + PictureFileName(order);
+
+  try {
+    FetchPicture(FileName);
+  } catch (...) {
+    ReportCaught(u"GetImage " + FileName);
+  }
+
+  if (Intf->Now() - LastDeleteTime > kOneHour) {
+    DeleteOldFiles(Intf->FilePath, Intf->Now);
+    LastDeleteTime = Intf->Now();
+  }
+
+  try {
+    ConvertJpegToBmp(FileName, Intf->BmpWidth, Intf->BmpHeight);
+  } catch (...) {
+    ReportCaught(u"Bitmap Scale");
+  }
+}
+
+void TSenderThread::FetchPicture(const std::u16string& FileName) {
+  std::lock_guard<std::mutex> lock(GetImageCS);
+  const TGetImageByURI getImage = getImageByURI.load();
+  const TLastError getErrorText = lastError.load();
+  if (!getImage || !getErrorText) throw Exception(u"The camera library is not loaded");
+  const std::string uri = platform::ToSystemCodePage(Intf->URI);
+  const std::string file = platform::ToSystemCodePage(FileName);
+  const int32_t res = getImage(uri.c_str(), file.c_str());
+  if (res == 0) return;
+  std::vector<char> buf(kErrorBufferSize, '\0');
+  getErrorText(buf.data(), kErrorTextSize);
+  size_t length = 0;
+  while (length < kErrorTextSize && buf[length] != '\0') ++length;
+  Log(u"Error at procedure getImageByURI(%s, %s): (%d) %s",
+      {UriForLog(Intf->URI), FileName, res, platform::FromSystemCodePage(std::string(buf.data(), length))});
+}

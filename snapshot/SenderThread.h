@@ -1,0 +1,67 @@
+// The snapshot worker: one thread per interface object. The owner queues
+// customer-display texts; the worker takes them one per wake-up, fetches the
+// camera picture named after visit and order, purges old pictures when due
+// and converts the picture to a bitmap.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/env.h"
+#include "snapshot/AutoResetEvent.h"
+
+// What the worker reads from its owner. The settings are written before the
+// worker exists and never change afterwards; InDestroy crosses threads.
+struct SenderOwner {
+  std::atomic<bool> InDestroy{false};
+  std::u16string FilePath;  // ends in a path delimiter
+  std::u16string URI;
+  int32_t BmpWidth = 0;
+  int32_t BmpHeight = 0;
+  // The longest wait for a signal, the owner's poll while stopping, and the
+  // clock of the purge schedule: tests shorten or replace them.
+  uint32_t WaitMilliseconds = 60000;
+  uint32_t StopPollMilliseconds = 100;
+  std::function<double()> Now = platform::LocalNow;
+};
+
+class TSenderThread {
+ public:
+  // Starts the thread once everything it uses exists.
+  explicit TSenderThread(SenderOwner* intf);
+  // Stops the thread if it still runs and waits for its end; queued texts
+  // are dropped.
+  ~TSenderThread();
+  TSenderThread(const TSenderThread&) = delete;
+  TSenderThread& operator=(const TSenderThread&) = delete;
+
+  // Owner side: append under the queue lock, then signal.
+  void Append(std::u16string xml);
+  void Terminate() { Terminated.store(true); }
+  void Signal() { ShowEvent.Set(); }
+  bool HasLeftLoop() const { return WasTerminated.load(); }
+  // The owner's stop: terminate, signal, then look every pollMilliseconds
+  // until the worker has left its loop, with a plain pause that leaves the
+  // wake-up signal to the worker. No upper bound: the worker always reports.
+  void Stop(uint32_t pollMilliseconds);
+
+ private:
+  void Execute();
+  void Cycle();
+  void FetchPicture(const std::u16string& fileName);
+
+  SenderOwner* const Intf;
+  std::mutex cs;          // guards XMLs
+  std::mutex GetImageCS;  // around the camera call and its error query
+  AutoResetEvent ShowEvent;
+  std::deque<std::u16string> XMLs;
+  std::atomic<bool> Terminated{false};
+  std::atomic<bool> WasTerminated{false};
+  double LastDeleteTime = 0;  // local time in days; 0: no purge yet
+  std::thread thread_;         // last: starts after every member above exists
+};

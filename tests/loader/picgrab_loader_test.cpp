@@ -1,0 +1,81 @@
+// Run once per variant of the camera library, in that variant's folder.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "hosttools/faults/faults_hooks.h"
+#include "snapshot/PicGrab.h"
+
+namespace {
+
+std::string g_variant;
+
+std::vector<std::string> Reports() {
+  std::vector<std::string> reports;
+  FaultsCall call;
+  for (int32_t i = 0; i < FaultsCallCount(); ++i)
+    if (FaultsGetCall(i, &call) && call.entry == feProcessErrorRec) reports.push_back(call.text);
+  return reports;
+}
+
+const std::string kPrefix = "Pixcatch interface: ";
+std::string Missing(const std::string& entry) {
+  return kPrefix + "The procedure entry point " + entry + " could not be located in the dynamic library picgrab.dll.";
+}
+
+TEST(PicGrabLoader, AnswersAndReportsForThisVariant) {
+  FaultsReset();
+  const bool loaded = LoadPicGrabLibrary();
+  const std::vector<std::string> reports = Reports();
+
+  if (g_variant == "both") {
+    EXPECT_TRUE(loaded);
+    EXPECT_TRUE(reports.empty());
+    const TGetImageByURI image = getImageByURI.load();
+    const TLastError text = lastError.load();
+    ASSERT_NE(image, nullptr);
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(LoadPicGrabLibrary());
+    EXPECT_EQ(getImageByURI.load(), image);
+    EXPECT_EQ(lastError.load(), text);
+    EXPECT_TRUE(Reports().empty());
+  } else if (g_variant == "absent" || g_variant == "not_a_library") {
+    EXPECT_FALSE(loaded);
+    ASSERT_EQ(reports.size(), 1u);
+    const std::string start = kPrefix + "Library picgrab.dll not loaded: ";
+    EXPECT_EQ(reports[0].compare(0, start.size(), start), 0) << reports[0];
+    EXPECT_GT(reports[0].size(), start.size()) << "the system's text is missing";
+    EXPECT_NE(reports[0].back(), '.');
+    EXPECT_EQ(getImageByURI.load(), nullptr);
+    EXPECT_EQ(lastError.load(), nullptr);
+  } else if (g_variant == "only_last_error") {
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(reports, std::vector<std::string>{Missing("getImageByURI")});
+    EXPECT_EQ(getImageByURI.load(), nullptr);
+    EXPECT_NE(lastError.load(), nullptr);
+  } else if (g_variant == "only_get_image") {
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(reports, std::vector<std::string>{Missing("lastError")});
+    EXPECT_NE(getImageByURI.load(), nullptr);
+    EXPECT_EQ(lastError.load(), nullptr);
+  } else if (g_variant == "neither" || g_variant == "wrong_case") {
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(reports, (std::vector<std::string>{Missing("getImageByURI"), Missing("lastError")}));
+    EXPECT_EQ(getImageByURI.load(), nullptr);
+    EXPECT_EQ(lastError.load(), nullptr);
+  } else {
+    FAIL() << "unknown variant " << g_variant;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--variant=", 0) == 0) g_variant = arg.substr(10);
+  }
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,164 @@
+#include "snapshot/PixcatchInterface.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "errors/mylog.h"
+#include "hosttools/faults/faults_hooks.h"
+#include "hosttools/host/StandInHost.h"
+#include "platform/env.h"
+#include "snapshot/PicGrab.h"
+#include "tests/conversion/fixtures.h"
+#include "tests/worker/worker_fixture.h"
+
+namespace {
+
+std::string Ascii(const std::u16string& s) { return Narrow(s); }
+
+class PixcatchInterfaceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FaultsReset();
+    camera.Reset();
+    saved_class_ = InterfaceClass;
+    InterfaceClass = &PixcatchInterfaceClass;
+    DONEDLL();
+  }
+  void TearDown() override {
+    KeepCallback(nullptr);
+    for (tInterfaceCommon* obj : AllInterfaces()) EXPECT_EQ(obj, nullptr) << "an object outlived its test";
+    DONEDLL();
+    InterfaceClass = saved_class_;
+    SetLogName(u"");
+    EXPECT_EQ(host.RefCount(), 0);
+  }
+
+  // The parameters of a working interface.
+  void Configure() {
+    host.str_own[0] = Ascii(folder / u"own.log");
+    host.str_own[1] = Ascii(folder / u"pictures");
+    host.str_own[2] = Ascii(folder / u"camera.jpg");
+    WriteFile(folder / u"camera.jpg", EncodeJpeg(FlatPicture(32, 32, {10, 20, 30})));
+  }
+  int32_t Request(int32_t number, iQV3ClientInterface** intf) {
+    int32_t version = CurrentInterfaceProtocolVersion;
+    return GetQV3ClientInterface(&version, &host, number, intf);
+  }
+  TPixcatchInterface* Object(int32_t number) {
+    for (tInterfaceCommon* obj : AllInterfaces())
+      if (obj && obj->Number == number) return dynamic_cast<TPixcatchInterface*>(obj);
+    return nullptr;
+  }
+
+  ScratchFolder folder;
+  hosttools::StandInHost host;
+  Camera camera;
+  const tInterfaceClass* saved_class_ = nullptr;
+};
+
+TEST_F(PixcatchInterfaceTest, ReadsItsParametersAndStartsTheWorker) {
+  Configure();
+  host.int_own[3] = 0;
+  host.int_own[4] = -5;
+  iQV3ClientInterface* intf = nullptr;
+  ASSERT_EQ(Request(1, &intf), ierOk);
+  TPixcatchInterface* obj = Object(1);
+  ASSERT_NE(obj, nullptr);
+  EXPECT_EQ(obj->FilePath, (folder / u"pictures") + platform::PathDelimiter());
+  EXPECT_EQ(obj->URI, folder / u"camera.jpg");
+  EXPECT_EQ(obj->BmpWidth, 0) << "a value the host has is taken unchecked";
+  EXPECT_EQ(obj->BmpHeight, -5);
+  EXPECT_TRUE(Exists(obj->FilePath)) << "the picture folder is created";
+  EXPECT_EQ(LogName(), folder / u"own.log");
+  intf->_Release();
+
+  const std::vector<std::string> lines = LogLines();
+  ASSERT_EQ(lines.size(), 3u);
+  const std::string start = ". Interface initialized ver 4", before = "> Destroy", after = "< Destroy";
+  EXPECT_EQ(lines[0].substr(lines[0].size() - start.size()), start);
+  EXPECT_EQ(lines[1].substr(lines[1].size() - before.size()), before);
+  EXPECT_EQ(lines[2].substr(lines[2].size() - after.size()), after);
+}
+
+TEST_F(PixcatchInterfaceTest, WithoutParametersAnswers13AndStopsItsWorkerAgain) {
+  getImageByURI.store(nullptr);
+  lastError.store(nullptr);
+  iQV3ClientInterface* intf = nullptr;
+  EXPECT_EQ(Request(1, &intf), ierBadInterfaceParameters);
+  EXPECT_EQ(intf, nullptr);
+  EXPECT_EQ(Object(1), nullptr) << "the object was released";
+  EXPECT_EQ(getImageByURI.load(), nullptr) << "the camera library is not loaded without a URI";
+  EXPECT_TRUE(LogLines().empty()) << "no own log without parameter 0";
+}
+
+TEST_F(PixcatchInterfaceTest, ThePictureFolderEndsInOneDelimiter) {
+  const std::u16string d(1, platform::PathDelimiter());
+  const struct {
+    std::u16string given, stored;
+  } cases[] = {
+      {folder / u"a", (folder / u"a") + d},
+      {(folder / u"b") + d, (folder / u"b") + d},
+      {u"", d},
+  };
+  Configure();
+  int32_t number = 0;
+  for (const auto& c : cases) {
+    host.str_own[1] = Ascii(c.given);
+    iQV3ClientInterface* intf = nullptr;
+    ASSERT_EQ(Request(++number, &intf), ierOk);
+    EXPECT_EQ(Object(number)->FilePath, c.stored);
+    intf->_Release();
+  }
+}
+
+TEST_F(PixcatchInterfaceTest, AStringParameterFillingTheWholeBufferIsTakenWhole) {
+  Configure();
+  host.str_own[2] = std::string(200, 'u');  // the host writes 128 bytes and no zero
+  iQV3ClientInterface* intf = nullptr;
+  ASSERT_EQ(Request(1, &intf), ierOk);
+  EXPECT_EQ(Object(1)->URI, std::u16string(128, u'u'));
+  for (const hosttools::HostCall& ask : host.CallsTo(hosttools::kGetStrOwnParameter))
+    EXPECT_EQ(ask.args.back(), 128) << "the size told";
+  intf->_Release();
+}
+
+TEST_F(PixcatchInterfaceTest, QueuesOnlySituation19) {
+  Configure();
+  iQV3ClientInterface* intf = nullptr;
+  ASSERT_EQ(Request(1, &intf), ierOk);
+  iQV3CustDispInterface* disp = nullptr;
+  ASSERT_EQ(intf->QueryInterface(IID_iQV3CustDispInterface, reinterpret_cast<void**>(&disp)), 0);
+  const std::u16string bmp = Object(1)->FilePath + u"4464_18.bmp";
+  const char16_t* xml = u"<a><Order visit=\"70000\" orderIdent=\"4660\"/></a>";
+  disp->CustDispUpdate(18, xml);
+  disp->CustDispUpdate(20, xml);
+  disp->CustDispUpdate(19, nullptr);  // an empty text: reported, no picture
+  ASSERT_TRUE(WaitUntil([] { return Reports().size() == 1; }));
+  EXPECT_EQ(camera.Calls(), 0);
+  disp->CustDispUpdate(19, xml);
+  EXPECT_TRUE(WaitUntil([&] { return Exists(bmp); }));
+  EXPECT_EQ(camera.Calls(), 1);
+  disp->_Release();
+  intf->_Release();
+}
+
+TEST_F(PixcatchInterfaceTest, FillsTypeVersionAndDescriptionOnly) {
+  tDLLInfo info;
+  std::memset(&info, 0xAA, sizeof info);
+  tDLLInfo before = info;
+  InterfaceClass->FillDLLInfo(info);
+  const auto* b = reinterpret_cast<const uint8_t*>(&before);
+  const auto* a = reinterpret_cast<const uint8_t*>(&info);
+  for (size_t i = 0; i < sizeof info; ++i) {
+    const bool written = (i >= 8 && i <= 13) || (i >= 280 && i <= 298);
+    if (!written) EXPECT_EQ(a[i], b[i]) << "byte " << i;
+  }
+  EXPECT_EQ(info.DLLtype, 3);
+  EXPECT_EQ(info.DLLVersion, 4);
+  EXPECT_EQ(std::string(info.Description.Chars, info.Description.Length), "Pixcatch interface");
+}
+
+}  // namespace

@@ -1,0 +1,234 @@
+#include "snapshot/SenderThread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "errors/mylog.h"
+#include "hosttools/faults/faults_hooks.h"
+#include "platform/env.h"
+#include "snapshot/PicGrab.h"
+#include "tests/conversion/fixtures.h"
+#include "tests/worker/worker_fixture.h"
+
+namespace {
+
+constexpr double kHour = 1.0 / 24;
+constexpr double kSecond = kHour / 3600;
+
+std::u16string Utf16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+std::u16string Order(int32_t visit, int32_t orderIdent) {
+  return Utf16("<a><Order visit=\"" + std::to_string(visit) + "\" orderIdent=\"" + std::to_string(orderIdent) +
+               "\"/></a>");
+}
+
+class SenderThreadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FaultsReset();
+    camera.Reset();
+    ASSERT_TRUE(LoadPicGrabLibrary());
+    owner.FilePath = folder.Path();
+    owner.URI = folder / u"camera.jpg";
+    owner.BmpWidth = 100;
+    owner.BmpHeight = 100;
+    WriteFile(owner.URI, EncodeJpeg(FlatPicture(64, 48, {200, 100, 50})));
+    SetLogName(folder / u"own.log");
+  }
+  void TearDown() override {
+    SetLogName(u"");
+    camera.Reset();
+  }
+
+  void Start() { sender = std::make_unique<TSenderThread>(&owner); }
+  void Stop() {
+    sender->Stop(5);
+    sender.reset();
+  }
+  // A bitmap named like an hour-old picture, to see whether a purge ran.
+  std::u16string PlantOldPicture() {
+    const std::u16string path = folder / u"1234_5.bmp";
+    WriteFile(path, Bytes{'B', 'M'});
+    return path;
+  }
+
+  // The bitmap of a text with this visit and order 0.
+  std::u16string Bitmap(int visit) const { return folder / Utf16(std::to_string(visit) + "_0.bmp"); }
+
+  ScratchFolder folder;
+  SenderOwner owner;
+  Camera camera;
+  std::unique_ptr<TSenderThread> sender;
+};
+
+TEST_F(SenderThreadTest, ConvertsTheCameraPictureNamedAfterVisitAndOrder) {
+  Start();
+  sender->Append(Order(70000, 4660));
+  const std::u16string bmp = folder / u"4464_18.bmp", jpg = folder / u"4464_18.jpg";
+  ASSERT_TRUE(WaitUntil([&] { return Exists(bmp) && !Exists(jpg); }));
+  Stop();
+
+  EXPECT_EQ(camera.LastCall(), Narrow(owner.URI) + "|" + Narrow(jpg));
+  const Bytes file = ReadFile(bmp);
+  ASSERT_EQ(file.size(), 54u + 100 * 100 * 4);
+  EXPECT_EQ(file[18], 100);  // width
+  EXPECT_EQ(file[22], 100);  // height
+  EXPECT_TRUE(Reports().empty());
+}
+
+TEST_F(SenderThreadTest, CameraFailureIsLoggedThenPurgesAndFailsTheConversion) {
+  owner.URI = u"http://admin:secret@camera.local/snap.jpg";
+  const double later = platform::LocalNow() + 2 * kHour;
+  owner.Now = [later] { return later; };
+  const std::u16string old = PlantOldPicture();
+  camera.Fail(5, "camera offline");
+  Start();
+  sender->Append(Order(1, 0x200));
+  ASSERT_TRUE(WaitUntil([] { return Reports().size() == 1; }));
+  Stop();
+
+  const std::string jpg = Narrow(folder / u"1_2.jpg");
+  // The camera gets the URI as configured; the log shows no password.
+  EXPECT_EQ(camera.LastCall(), "http://admin:secret@camera.local/snap.jpg|" + jpg);
+  EXPECT_EQ(LogLines(), std::vector<std::string>{"Error at procedure getImageByURI(http://admin:***@camera.local/snap.jpg, " +
+                                                 jpg + "): (5) camera offline"});
+  EXPECT_FALSE(Exists(old)) << "the first readable text purges";
+  const std::string start = "Pixcatch interface: Bitmap Scale: Cannot open file \"" + jpg + "\". ";
+  EXPECT_EQ(Reports()[0].compare(0, start.size(), start), 0) << Reports()[0];
+}
+
+TEST_F(SenderThreadTest, AMessageThatCannotBeReadIsReportedAndLost) {
+  const struct {
+    const char16_t* xml;
+    std::string report;
+  } cases[] = {
+      {u"<b><Order visit=\"1\" orderIdent=\"2\"/></b>", "Pixcatch interface: TSenderThread.Execute: Node \"a\" not found"},
+      {u"", "Pixcatch interface: TSenderThread.Execute: Could not convert variant of type (Null) into type (Integer)"},
+      {u"<a><Order orderIdent=\"2\"/></a>",
+       "Pixcatch interface: TSenderThread.Execute: Could not convert variant of type (Null) into type (Integer)"},
+  };
+  const double later = platform::LocalNow() + 2 * kHour;
+  owner.Now = [later] { return later; };
+  const std::u16string old = PlantOldPicture();
+  Start();
+  size_t expected = 0;
+  for (const auto& c : cases) {
+    sender->Append(c.xml);
+    ++expected;
+    ASSERT_TRUE(WaitUntil([&] { return Reports().size() == expected; }));
+    EXPECT_EQ(Reports().back(), c.report);
+  }
+  Stop();
+  EXPECT_EQ(camera.Calls(), 0);
+  EXPECT_TRUE(Exists(old)) << "an unreadable text never purges";
+}
+
+TEST_F(SenderThreadTest, PurgesWhenMoreThanAnHourHasPassedSinceTheLastPurge) {
+  // The clock runs two hours ahead, so every planted picture counts as old.
+  std::atomic<double> clock{platform::LocalNow() + 2 * kHour};
+  owner.Now = [&clock] { return clock.load(); };
+  Start();
+  int visit = 0;
+  auto handle = [&] {
+    ++visit;  // under 1000: converted pictures do not match the purge pattern
+    sender->Append(Order(visit, 0));
+    return WaitUntil([&] { return Exists(Bitmap(visit)); });
+  };
+  const double start = clock.load();
+  const struct {
+    double at;
+    bool purges;
+  } steps[] = {
+      {start, true},                                  // the first text always purges
+      {start + 59 * 60 * kSecond, false},             // 59 minutes after that purge
+      {start + kHour + kSecond, true},                // an hour and a second
+      {start + kHour + kSecond - 24 * kHour, false},  // the clock set back a day
+      {start + 2 * kHour + 2 * kSecond, true},        // past the last purge by more than an hour
+  };
+  for (const auto& step : steps) {
+    clock = step.at;
+    const std::u16string old = PlantOldPicture();
+    ASSERT_TRUE(handle());
+    EXPECT_EQ(!Exists(old), step.purges) << "at step of visit " << visit;
+  }
+  Stop();
+}
+
+TEST_F(SenderThreadTest, SignalsThatArriveWhileBusyCollapseIntoOne) {
+  camera.Hold(true);
+  Start();
+  sender->Append(Order(1, 0));
+  ASSERT_TRUE(WaitUntil([&] { return camera.Waiting() == 1; }));
+  sender->Append(Order(2, 0));
+  sender->Append(Order(3, 0));
+  sender->Append(Order(4, 0));
+  camera.Hold(false);
+  ASSERT_TRUE(WaitUntil([&] { return Exists(Bitmap(2)); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(Exists(Bitmap(3))) << "one wake-up takes one text";
+  sender->Signal();
+  ASSERT_TRUE(WaitUntil([&] { return Exists(Bitmap(3)); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(Exists(Bitmap(4)));
+  // A stop ends the wait like a signal: the text still queued is handled.
+  Stop();
+  EXPECT_TRUE(Exists(Bitmap(1)));
+  EXPECT_TRUE(Exists(Bitmap(4)));
+  EXPECT_EQ(camera.Calls(), 4);
+}
+
+TEST_F(SenderThreadTest, StopsWhenIdle) {
+  Start();
+  Stop();
+  EXPECT_EQ(camera.Calls(), 0);
+}
+
+TEST_F(SenderThreadTest, StopDuringACameraCallFinishesThatTextAndDropsTheRest) {
+  camera.Hold(true);
+  Start();
+  sender->Append(Order(1, 0));
+  ASSERT_TRUE(WaitUntil([&] { return camera.Waiting() == 1; }));
+  sender->Append(Order(2, 0));
+  sender->Append(Order(3, 0));
+  std::atomic<bool> stopped{false};
+  std::thread stopper([&] {
+    sender->Stop(5);
+    stopped = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(stopped.load()) << "the stop waits for the text in hand";
+  camera.Hold(false);
+  stopper.join();
+  sender.reset();
+  EXPECT_TRUE(Exists(Bitmap(1)));
+  EXPECT_FALSE(Exists(Bitmap(2)));
+  EXPECT_EQ(camera.Calls(), 1);
+}
+
+TEST_F(SenderThreadTest, ARaiseOutOfTheLastReportEndsTheLoopButNotTheStop) {
+  FaultsRaiseWhen("TSenderThread.Execute", 7, "raised by the error library");
+  Start();
+  sender->Append(u"<b/>");
+  ASSERT_TRUE(WaitUntil([&] { return sender->HasLeftLoop(); }));
+  sender->Append(Order(1, 0));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  Stop();
+  EXPECT_EQ(camera.Calls(), 0) << "no text is handled after the loop ended";
+}
+
+TEST_F(SenderThreadTest, WithoutCameraEntryPointsTheCameraStageFailsClearly) {
+  getImageByURI.store(nullptr);
+  Start();
+  sender->Append(Order(1, 0));
+  ASSERT_TRUE(WaitUntil([] { return Reports().size() == 2; }));
+  Stop();
+  const std::string jpg = Narrow(folder / u"1_0.jpg");
+  EXPECT_EQ(Reports()[0], "Pixcatch interface: GetImage " + jpg + ": The camera library is not loaded");
+  EXPECT_EQ(Reports()[1].rfind("Pixcatch interface: Bitmap Scale: Cannot open file", 0), 0u);
+}
+
+}  // namespace
