@@ -70,22 +70,9 @@ void FreeGlobalMemory(uintptr_t handle) { GlobalFree(reinterpret_cast<HGLOBAL>(h
 
 namespace platform {
 
-namespace {
-std::u16string TrimmedSystemText(DWORD code) {
-  wchar_t* text = nullptr;
-  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                     FORMAT_MESSAGE_IGNORE_INSERTS,
-                                 nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::u16string result(reinterpret_cast<const char16_t*>(text), n);
-  LocalFree(text);
-  while (!result.empty() && (result.back() <= u' ' || result.back() == u'.')) result.pop_back();
-  return result;
-}
-}  // namespace
-
 void* LoadLibraryByName(const std::u16string& name, std::u16string* errorText) {
   HMODULE module = LoadLibraryW(reinterpret_cast<const wchar_t*>(name.c_str()));
-  if (!module && errorText) *errorText = TrimmedSystemText(GetLastError());
+  if (!module && errorText) *errorText = SystemErrorText(GetLastError());
   return module;
 }
 
