@@ -1,0 +1,144 @@
+// Host interfaces as explicit method tables, and the owning reference that
+// is the only way to receive one.
+//
+// Host methods that answer an interface store it through a hidden address
+// instead of returning it; under stdcall that address comes ahead of the
+// object's own pointer, which no C++ member function can declare. So every
+// host interface is a struct holding a pointer to a table of function
+// pointers, each slot with its convention spelt out, and small inline
+// wrappers. A derived table holds its base table as its first member, so
+// slot numbers continue without gaps.
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+#include <utility>
+
+#include "frame/stdtypes.h"
+
+struct HostInterface;
+
+// Slots 0..2 of every host interface.
+struct IUnknownVtbl {
+  /* 0 */ int32_t(QV3_STDCALL* QueryInterface)(HostInterface* Self, const TGUID& IID, void** Obj);
+  /* 1 */ uint32_t(QV3_STDCALL* _AddRef)(HostInterface* Self);
+  /* 2 */ uint32_t(QV3_STDCALL* _Release)(HostInterface* Self);
+};
+
+// Base of every method-table interface: just the table pointer. Derived
+// interfaces add no data, so a pointer to any of them is a pointer to this.
+struct HostInterface {
+  const IUnknownVtbl* lpVtbl;
+
+  int32_t QueryInterface(const TGUID& IID, void** Obj) {
+    return lpVtbl->QueryInterface(this, IID, Obj);
+  }
+  uint32_t _AddRef() { return lpVtbl->_AddRef(this); }
+  uint32_t _Release() { return lpVtbl->_Release(this); }
+};
+
+namespace hostref_detail {
+// Works on incomplete interface types, so that interfaces that answer each
+// other can be declared in any order.
+template <class T>
+HostInterface* AsUnknown(T* p) {
+  return reinterpret_cast<HostInterface*>(p);
+}
+}  // namespace hostref_detail
+
+// Owns one reference to a host interface, or none.
+//
+// A host method that answers an interface releases whatever the variable
+// holds and then stores its answer. The wrappers therefore always pass the
+// address of a fresh, null HostRef: nothing can be released twice, and an
+// old reference held by the caller is released only when the caller assigns
+// the answer over it (also safe when the object called is that old value).
+template <class T>
+class HostRef {
+ public:
+  HostRef() = default;
+  HostRef(std::nullptr_t) {}
+  ~HostRef() { Reset(); }
+
+  // Takes over a reference that the caller already owns.
+  static HostRef Adopt(T* p) {
+    HostRef r;
+    r.p_ = p;
+    return r;
+  }
+  // Takes a reference of its own to an interface that stays someone else's.
+  static HostRef Retain(T* p) {
+    if (p) hostref_detail::AsUnknown(p)->_AddRef();
+    return Adopt(p);
+  }
+
+  HostRef(const HostRef& o) : p_(o.p_) {
+    if (p_) hostref_detail::AsUnknown(p_)->_AddRef();
+  }
+  HostRef(HostRef&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
+  // From a derived interface (iClassifierItem -> iReferentItem).
+  template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+  HostRef(HostRef<U> o) : p_(o.Detach()) {}
+
+  HostRef& operator=(HostRef o) noexcept {
+    std::swap(p_, o.p_);
+    return *this;
+  }
+
+  T* Get() const { return p_; }
+  T* operator->() const { return p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+
+  void Reset() {
+    T* p = p_;
+    p_ = nullptr;
+    if (p) hostref_detail::AsUnknown(p)->_Release();
+  }
+  // Hands the reference to the caller, who releases it.
+  T* Detach() {
+    T* p = p_;
+    p_ = nullptr;
+    return p;
+  }
+
+  // The variable for a host call that stores an interface: released and
+  // cleared first, so the callee sees null.
+  T** ClearedOut() {
+    Reset();
+    return &p_;
+  }
+  void** ClearedOutVoid() { return reinterpret_cast<void**>(ClearedOut()); }
+
+  // QueryInterface for U::IID; null when the object answers anything but 0.
+  // Whatever the object stored on a refusal is released.
+  template <class U>
+  HostRef<U> Query() const {
+    HostRef<U> r;
+    if (p_ && hostref_detail::AsUnknown(p_)->QueryInterface(U::IID, r.ClearedOutVoid()) != S_OK_)
+      r.Reset();
+    return r;
+  }
+
+ private:
+  T* p_ = nullptr;
+};
+
+// Calls a slot that answers an interface R through the hidden address, into
+// a fresh variable. stdcall: the address is the first argument, ahead of the
+// object's pointer.
+template <class R, class Fn, class... Args>
+HostRef<R> CallStdcallAnswer(Fn fn, Args... args) {
+  HostRef<R> r;
+  fn(r.ClearedOut(), args...);
+  return r;
+}
+// register: the address follows the declared arguments. Only for slots
+// whose arguments, the address included, all travel in EAX, EDX, ECX: on the
+// stack the declaration order would have to be reversed.
+template <class R, class Fn, class... Args>
+HostRef<R> CallRegisterAnswer(Fn fn, Args... args) {
+  static_assert(sizeof...(Args) + 1 <= 3, "the hidden address must travel in a register");
+  HostRef<R> r;
+  fn(args..., r.ClearedOut());
+  return r;
+}
