@@ -427,11 +427,13 @@ std::u16string tInterfaceCommon::GetStrSysParameter(int32_t CashID, const char16
   if (size <= kStackBytes) return GetBufferString(buffer, size);
 
   // Larger than the stack buffer: one more request with a block of exactly
-  // that size. A host that then reports more is read only up to the block.
+  // that size. A host that then reports still more did not fill the block
+  // (the value did not fit): that answers the default, nothing is read.
   const int32_t capacity = size;
   std::unique_ptr<char16_t[]> block(new char16_t[(static_cast<size_t>(capacity) + 1) / 2]);
   if (!IsTrue(c->GetStrSysParameter(nullptr, CashID, ParamName, block.get(), &size))) return DefValue;
-  return GetBufferString(block.get(), size < capacity ? size : capacity);
+  if (size > capacity) return DefValue;
+  return GetBufferString(block.get(), size);
 }
 
 int32_t tInterfaceCommon::GetIntOwnParameter(int32_t ParamNo, int32_t DefValue) {

@@ -75,6 +75,7 @@ std::vector<HostCall> StandInHost::CallsTo(int slot) const {
 void StandInHost::ClearCalls() {
   std::lock_guard<std::mutex> guard(lock_);
   calls_.clear();
+  str_script_calls_.clear();
 }
 
 int32_t StandInHost::RefCount() const {

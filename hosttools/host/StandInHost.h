@@ -52,7 +52,7 @@ class StandInHost final : public iQV3InterfaceCallBack {
   std::map<int32_t, std::string> str_own;               // parameter number, 8-bit text
   // A scripted answer for a string system parameter, in place of str_sys:
   // gets the buffer and the size variable (bytes) and answers the Boolean.
-  // `call` counts the requests for that key from 0.
+  // `call` counts the requests for that key from 0 (see ClearCalls).
   using StrAnswer = std::function<Bool8(int call, char16_t* buffer, int32_t* size)>;
   std::map<std::u16string, StrAnswer> str_sys_script;
 
@@ -68,7 +68,7 @@ class StandInHost final : public iQV3InterfaceCallBack {
   // ---- the record
   std::vector<HostCall> Calls() const;
   std::vector<HostCall> CallsTo(int slot) const;
-  void ClearCalls();
+  void ClearCalls();  // also restarts the scripts' call counts
   // References held on this callback (AddRef minus Release).
   int32_t RefCount() const;
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 namespace harness {
@@ -39,5 +40,23 @@ inline const void* Slot(const void* intf, int slot) {
 }
 
 inline uint32_t Word(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+
+}  // namespace harness
+
+namespace harness {
+
+// Calls like Call() under a structured-exception handler of the caller's
+// own, as a host in another language would have. When the callee raises,
+// `raised` is set with the exception's code and first parameters.
+struct SehResult {
+  bool raised = false;
+  uint32_t code = 0;
+  uint32_t nparams = 0;
+  uintptr_t params[4] = {};
+  std::u16string text;  // params[0] read as UTF-16 text of params[1] units
+  CallResult call{};
+};
+SehResult CallCatching(const void* code, uint32_t eax, uint32_t edx, uint32_t ecx,
+                       std::initializer_list<uint32_t> pushed);
 
 }  // namespace harness
