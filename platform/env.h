@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -33,5 +34,16 @@ bool ProcessIsExiting();
 // (structured unwinding runs no C++ destructors).
 inline constexpr uint32_t kHostExceptionCode = 0xE0504358;
 [[noreturn]] void RaiseIntoHost(std::exception_ptr error, const char16_t* message, size_t length);
+
+// Error reporting: memory checks for the frame walk, the OS version, the 8-bit
+// code page, local time text, global memory blocks.
+// Copies size bytes at address into out; false, without a fault, when they
+// cannot all be read.
+bool ReadMemory(const void* address, void* out, std::size_t size);
+uint32_t SystemVersion();  // GetVersion's value: major in the low byte, minor in the next
+std::string ToSystemCodePage(std::u16string_view text);  // unmappable -> default char
+std::u16string FromSystemCodePage(std::string_view text);
+std::string LocalDateTimeText();  // "YYYY-MM-DD hh:mm:ss.mmm"
+void FreeGlobalMemory(uintptr_t handle);
 
 }  // namespace platform

@@ -2,10 +2,68 @@
 
 #include <windows.h>
 
+#include <cstdio>
+#include <cstring>
+
 namespace platform {
 
 uint32_t LastSystemError() { return GetLastError(); }
 void SetLastSystemError(uint32_t code) { SetLastError(code); }
+
+// Error reporting.
+// A fault cannot be caught with this toolchain: VirtualQuery decides first.
+static bool IsReadable(const void* address, std::size_t size) {
+  MEMORY_BASIC_INFORMATION mbi;
+  if (VirtualQuery(address, &mbi, sizeof mbi) != sizeof mbi) return false;
+  if (mbi.State != MEM_COMMIT) return false;
+  const DWORD readable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
+                         PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+  if (!(mbi.Protect & readable) || (mbi.Protect & (PAGE_GUARD | PAGE_NOACCESS))) return false;
+  const uintptr_t begin = reinterpret_cast<uintptr_t>(address);
+  const uintptr_t region_end = reinterpret_cast<uintptr_t>(mbi.BaseAddress) + mbi.RegionSize;
+  return begin + size >= begin && begin + size <= region_end;
+}
+
+bool ReadMemory(const void* address, void* out, std::size_t size) {
+  if (!IsReadable(address, size)) return false;
+  std::memcpy(out, address, size);
+  return true;
+}
+
+uint32_t SystemVersion() { return GetVersion(); }
+
+std::string ToSystemCodePage(std::u16string_view text) {
+  if (text.empty()) return {};
+  const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
+  const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, static_cast<int>(text.size()),
+                                    nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0)
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, static_cast<int>(text.size()), out.data(),
+                        n, nullptr, nullptr);
+  return out;
+}
+
+std::u16string FromSystemCodePage(std::string_view text) {
+  if (text.empty()) return {};
+  const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::u16string out(static_cast<std::size_t>(n > 0 ? n : 0), u'\0');
+  if (n > 0)
+    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                        reinterpret_cast<wchar_t*>(out.data()), n);
+  return out;
+}
+
+std::string LocalDateTimeText() {
+  SYSTEMTIME t;
+  GetLocalTime(&t);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04u-%02u-%02u %02u:%02u:%02u.%03u", t.wYear, t.wMonth, t.wDay,
+                t.wHour, t.wMinute, t.wSecond, t.wMilliseconds);
+  return buf;
+}
+
+void FreeGlobalMemory(uintptr_t handle) { GlobalFree(reinterpret_cast<HGLOBAL>(handle)); }
 
 }  // namespace platform
 

@@ -1,0 +1,70 @@
+// The stand-in faults32 itself: its error log, its log files and its record
+// per thread, which the bridge relies on.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "errors/errors.h"
+#include "tests/errors/faults_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class StandIn : public FaultsTest {
+ protected:
+  void SetUp() override {
+    FaultsTest::SetUp();
+    dir_ = fs::temp_directory_path() / ("faults_standin_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    FaultsSetErrorLog("");
+    fs::remove_all(dir_);
+    FaultsTest::TearDown();
+  }
+  static std::string Read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  fs::path dir_;
+};
+
+TEST_F(StandIn, WritesOneLinePerReportAndLogLinesToTheNamedFile) {
+  const fs::path errors = dir_ / "errors.log";
+  FaultsSetErrorLog(errors.string().c_str());
+  platform::SetLastSystemError(5);
+  ProcessError(101, ToShortString("Pixcatch interface: it broke"));
+  const std::string report = Read(errors);
+  EXPECT_NE(report.find(" 101 5 Pixcatch interface: it broke | \n"), std::string::npos) << report;
+  EXPECT_EQ(report.find('\n'), report.size() - 1);
+
+  const fs::path own = dir_ / "own.log";
+  const ShortString name = ToShortString(own.string());
+  SetLogFileInfo(lgUser2, &name, 1048576, 65536);
+  OutStringToLog(lgUser2, "first");
+  OutStringToLog(lgUser2, "second");
+  OutStringToLog(lgUser1, "elsewhere");  // no file for this kind
+  EXPECT_EQ(Read(own), "first\nsecond\n");
+}
+
+TEST_F(StandIn, KeepsOneRecordPerThread) {
+  FaultsRaiseWhen("raise", 21, "from main");
+  tErrorInfo* mine = GetErrorInfoPtr();
+  tErrorInfo* theirs = nullptr;
+  std::thread([&] { theirs = GetErrorInfoPtr(); }).join();
+  EXPECT_NE(mine, theirs);
+
+  EXPECT_THROW(ProcessError(101, ToShortString("raise")), ProcessErrorException);
+  EXPECT_EQ(+mine->FLastError, 21);
+  EXPECT_EQ(std::string(mine->FLastErrorMessage.Text, mine->FLastErrorMessage.Length), "from main");
+}
+
+}  // namespace
