@@ -267,7 +267,11 @@ int32_t tInterfaceClass::CurrentProtocolVersion() const { return CurrentInterfac
 int32_t tInterfaceClass::CurrentDLLVersion() const { return 1; }
 std::u16string tInterfaceClass::MinMidServVersion() const { return {}; }
 tInterfaceCommon* tInterfaceClass::Create(int32_t aNumber) const {
-  return new tInterfaceCommon(*this, aNumber);
+  return Constructed(new tInterfaceCommon(*this, aNumber));
+}
+tInterfaceCommon* tInterfaceClass::Constructed(tInterfaceCommon* obj) {
+  --obj->refcount_;
+  return obj;
 }
 
 // ------------------------------------------------------- tInterfaceCommon

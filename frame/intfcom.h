@@ -63,6 +63,11 @@ class tInterfaceClass {
   virtual std::u16string MinMidServVersion() const;  // empty: not compared
   // The virtual constructor: a new, listed object with no reference yet.
   virtual tInterfaceCommon* Create(int32_t aNumber) const;
+
+ protected:
+  // Ends the construction of an object made by Create: the reference that
+  // kept it alive while its constructors ran is dropped, destroying nothing.
+  static tInterfaceCommon* Constructed(tInterfaceCommon* obj);
 };
 
 // The descriptor of class T: its Create makes a T(*this, aNumber). Derive
@@ -71,7 +76,9 @@ template <class T, class Base = tInterfaceClass>
 class tInterfaceClassOf : public Base {
  public:
   constexpr tInterfaceClassOf() = default;
-  tInterfaceCommon* Create(int32_t aNumber) const override { return new T(*this, aNumber); }
+  tInterfaceCommon* Create(int32_t aNumber) const override {
+    return this->Constructed(new T(*this, aNumber));
+  }
 };
 
 // The registered class; every export works on it. Starts as
@@ -328,12 +335,14 @@ class tInterfaceCommon {
 
  private:
   friend int32_t Init(iQV3InterfaceCallBack*, int32_t&, const std::u16string&, int32_t);
+  friend class tInterfaceClass;
 
   const tInterfaceClass& class_;
   tCommonSlots<iQV3CommonInterface, tInterfaceCommon> common_;
-  // Below zero once destruction has begun: a stray AddRef/Release pair in a
-  // destructor cannot bring it back to 0.
-  std::atomic<int32_t> refcount_{0};
+  // 1 while the constructors run (a reference taken and dropped there does
+  // not destroy the object); below zero once destruction has begun, so that
+  // a stray AddRef/Release pair in a destructor cannot bring it back to 0.
+  std::atomic<int32_t> refcount_{1};
 };
 
 // ---------------------------------------------------- TCommonClientInterface

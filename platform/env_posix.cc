@@ -117,7 +117,7 @@ bool PinModuleOf(const void* address) {
   return dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
 }
 
-// Static destruction here only happens at exit.
+// An unload by dlclose is not told apart from exit here: nothing is released.
 bool ProcessIsExiting() { return true; }
 
 void RaiseIntoHost(std::exception_ptr error, const char16_t*, size_t) { std::rethrow_exception(error); }

@@ -1,5 +1,6 @@
 #include "hosttools/host/StandInHost.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace hosttools {
@@ -149,8 +150,17 @@ Bool8 QV3_STDCALL StandInHost::GetStrOwnParameter(iQV3CommonInterface* Caller, i
   Record(kGetStrOwnParameter, Caller, {ParamNo, Word(Buffer), *Size});
   auto it = str_own.find(ParamNo);
   if (it == str_own.end()) return 0;
-  // 8-bit text with its terminating zero, as the host writes own strings.
-  return AnswerBuffer(it->second.c_str(), it->second.size() + 1, Buffer, Size);
+  // 8-bit text: as much as fits, then a zero byte if there is room; the
+  // size answered is the whole text's with its zero.
+  const std::string& text = it->second;
+  const int32_t capacity = *Size;
+  *Size = static_cast<int32_t>(text.size() + 1);
+  if (Buffer && capacity > 0) {
+    const size_t room = static_cast<size_t>(capacity);
+    std::memcpy(Buffer, text.data(), std::min(room, text.size()));
+    if (text.size() < room) reinterpret_cast<char*>(Buffer)[text.size()] = 0;
+  }
+  return 1;
 }
 
 Bool8 QV3_STDCALL StandInHost::GetOrdObjectProperty(iQV3CommonInterface* Caller, HostObject Obj,

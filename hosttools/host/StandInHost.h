@@ -50,7 +50,8 @@ class StandInHost final : public iQV3InterfaceCallBack {
   std::map<std::string, int32_t> int_sys;               // 8-bit key
   std::map<std::u16string, std::u16string> str_sys;     // UTF-16 key
   std::map<int32_t, int32_t> int_own;                   // parameter number
-  std::map<int32_t, std::string> str_own;               // parameter number, 8-bit text
+  std::map<int32_t, std::string> str_own;               // parameter number, 8-bit text,
+                                                        // written as far as the buffer holds
   // A scripted answer for a string system parameter, in place of str_sys:
   // gets the buffer and the size variable (bytes) and answers the Boolean.
   // `call` counts the requests for that key from 0 (see ClearCalls).

@@ -50,17 +50,20 @@ TEST_F(FrameTest, DllVersionIsTheLow16BitsOfTheRegisteredClass) {
 
 TEST_F(FrameTest, ProtocolHandshake) {
   struct Case {
+    int32_t own;  // the class's protocol version
     int32_t offered;
     int32_t answer;
     int32_t version_after;
     int32_t requested_after;
   };
   const Case cases[] = {
-      {12, ierVersionNotSupported, 11, 0},
-      {11, ierOk, 11, 11},
-      {10, ierOk, 10, 10},
+      {11, 12, ierVersionNotSupported, 11, 0},
+      {11, 11, ierOk, 11, 11},
+      {11, 10, ierOk, 10, 10},
+      {0, 12, ierOk, 12, 12},  // a class of version 0 lets every host pass
   };
   for (const Case& c : cases) {
+    knobs.protocol_version = c.own;
     VersionRequested = 0;
     void* intf = nullptr;
     int32_t version = c.offered;
@@ -72,7 +75,7 @@ TEST_F(FrameTest, ProtocolHandshake) {
     EXPECT_EQ(intf != nullptr, c.answer == ierOk) << c.offered;
     if (intf) slots::Release(intf);
   }
-  EXPECT_EQ(knobs.initialized, 2);
+  EXPECT_EQ(knobs.initialized, 3);
 }
 
 TEST_F(FrameTest, RefusedRequestStillReplacesTheCallback) {
@@ -354,13 +357,32 @@ class SelfReferencing : public TCommonClientInterface {
   }
 };
 
-TEST_F(FrameTest, StrayReferenceInTheDestructorDoesNotDestroyTwice) {
-  static constexpr tInterfaceClassOf<SelfReferencing> kClass{};
-  InterfaceClass = &kClass;
-  void* intf = nullptr;
-  ASSERT_EQ(Client(1, &intf), ierOk);
-  slots::Release(intf);
-  EXPECT_EQ(knobs.destroyed, 1);
+// ... nor one in the constructor.
+class ReferencedWhileBuilt : public TCommonClientInterface {
+ public:
+  ReferencedWhileBuilt(const tInterfaceClass& cls, int32_t aNumber)
+      : TCommonClientInterface(cls, aNumber) {
+    _AddRef();
+    _Release();
+  }
+  ~ReferencedWhileBuilt() override { ++knobs.destroyed; }
+};
+
+TEST_F(FrameTest, StrayReferenceInConstructorOrDestructorDestroysOnce) {
+  static constexpr tInterfaceClassOf<SelfReferencing> kInDestructor{};
+  static constexpr tInterfaceClassOf<ReferencedWhileBuilt> kInConstructor{};
+  for (const tInterfaceClass* cls : {static_cast<const tInterfaceClass*>(&kInDestructor),
+                                     static_cast<const tInterfaceClass*>(&kInConstructor)}) {
+    knobs.destroyed = 0;
+    InterfaceClass = cls;
+    void* intf = nullptr;
+    ASSERT_EQ(Client(1, &intf), ierOk);
+    EXPECT_EQ(knobs.destroyed, 0);
+    EXPECT_EQ(slots::AddRef(intf), 2u);
+    slots::Release(intf);
+    slots::Release(intf);
+    EXPECT_EQ(knobs.destroyed, 1);
+  }
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ struct Knobs {
   int32_t initialize_answer = ierOk;
   bool initialize_throws = false;
   int32_t dll_version = 1;
+  int32_t protocol_version = CurrentInterfaceProtocolVersion;
   std::u16string min_mid_serv;
   int initialized = 0;
   int destroyed = 0;
@@ -50,6 +51,7 @@ class TestInterfaceClass : public tInterfaceClassOf<TestInterface> {
  public:
   constexpr TestInterfaceClass() = default;
   int32_t CurrentDLLVersion() const override { return knobs.dll_version; }
+  int32_t CurrentProtocolVersion() const override { return knobs.protocol_version; }
   std::u16string MinMidServVersion() const override { return knobs.min_mid_serv; }
 };
 inline constexpr TestInterfaceClass kTestClass{};

@@ -324,3 +324,28 @@ TEST(SelfName, FileNameAfterTheLastBackslash) {
 
 }  // namespace
 }  // namespace frametest
+
+namespace frametest {
+namespace {
+
+// The stand-in's own string parameters, as the snapshot class reads them.
+TEST(StandInHost, OwnStringsFillTheBufferAsFarAsTheyFit) {
+  hosttools::StandInHost host;
+  host.str_own[2] = "http://cam";
+  host.str_own[5] = std::string(128, 'x');
+  char buffer[129];
+  int32_t size = 128;
+  std::memset(buffer, '#', sizeof buffer);
+  auto* cb = static_cast<iQV3InterfaceCallBack*>(&host);
+  EXPECT_TRUE(IsTrue(cb->GetStrOwnParameter(nullptr, 2, reinterpret_cast<char16_t*>(buffer), &size)));
+  EXPECT_STREQ(buffer, "http://cam");
+  EXPECT_EQ(size, 11);
+  size = 128;
+  EXPECT_TRUE(IsTrue(cb->GetStrOwnParameter(nullptr, 5, reinterpret_cast<char16_t*>(buffer), &size)));
+  EXPECT_EQ(std::string(buffer, 128), std::string(128, 'x'));
+  EXPECT_EQ(buffer[128], '#');
+  EXPECT_FALSE(IsTrue(cb->GetStrOwnParameter(nullptr, 3, reinterpret_cast<char16_t*>(buffer), &size)));
+}
+
+}  // namespace
+}  // namespace frametest
