@@ -11,7 +11,12 @@
 
 namespace {
 
-std::u16string Widen(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+// libxml2's messages are UTF-8; only their ASCII part is kept.
+std::u16string Widen(std::string_view ascii) {
+  std::u16string out;
+  for (const char c : ascii) out += static_cast<unsigned char>(c) < 0x80 ? static_cast<char16_t>(c) : u'?';
+  return out;
+}
 
 [[noreturn]] void FailNotWellFormed(std::string_view why) {
   std::u16string message = u"XML text is not well-formed";
