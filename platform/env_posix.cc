@@ -401,3 +401,10 @@ bool ProcessIsExiting() { return true; }
 void RaiseIntoHost(std::exception_ptr error, const char16_t*, size_t) { std::rethrow_exception(error); }
 
 }  // namespace platform
+
+// The stand-in host program: it unloads the plug-in as a host does.
+namespace platform {
+
+bool UnloadLibrary(void* library) { return dlclose(library) == 0; }
+
+}  // namespace platform
