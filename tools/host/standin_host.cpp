@@ -51,7 +51,8 @@ const char kUsage[] =
     "\n"
     "  --timeout SECONDS how long to wait for the pictures (default 20); with\n"
     "                    none expected, the host waits until the picture folder\n"
-    "                    and the logs have been still for a second\n"
+    "                    and the logs have been still for a second after a\n"
+    "                    change, or for three seconds without one\n"
     "\n"
     "Error reports are read from the file that FAULTS32_ERROR_LOG names, where the\n"
     "stand-in error library writes them.\n"
@@ -249,6 +250,59 @@ void PrintTail(const std::string& title, const std::string& path, long long skip
   }
 }
 
+// What the worker may change: the picture folder and the logs.
+std::string Stillness(const std::u16string& folder, const std::vector<std::string>& logs) {
+  std::string state;
+  for (const std::string& log : logs) state += std::to_string(log.empty() ? 0 : SizeOf(log)) + "/";
+  for (const auto& [name, when] : Files(folder)) state += Narrow(name) + ":" + std::to_string(when) + "/";
+  return state;
+}
+
+// Waits until every expected picture is complete (the library has deleted
+// its JPEG) or the time is up; with none expected, until the folder and the
+// logs have been still for a while. Answers whether every picture came.
+bool WaitForPictures(const std::u16string& folder, const std::vector<std::string>& expected, double timeout,
+                     const std::vector<std::string>& logs, std::string still) {
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  const auto limit = start + std::chrono::duration<double>(timeout);
+  std::vector<bool> seen(expected.size(), false);
+  size_t missing = expected.size();
+  if (missing) Say("waiting up to %g s for %zu picture(s)\n", timeout, missing);
+  auto still_since = start;
+  bool changed = false;
+  while (Clock::now() < limit) {
+    if (!expected.empty()) {
+      const std::map<std::u16string, double> now = Files(folder);
+      for (size_t i = 0; i < expected.size(); ++i) {
+        if (seen[i]) continue;
+        const std::u16string bmp = platform::FromSystemCodePage(expected[i]);
+        const std::u16string jpg = bmp.substr(0, bmp.size() - (bmp.size() >= 4 ? 4 : 0)) + u".jpg";
+        if (now.count(bmp) && !now.count(jpg)) {
+          seen[i] = true;
+          --missing;
+          Say("  %s appeared after %.2f s\n", expected[i].c_str(),
+              std::chrono::duration<double>(Clock::now() - start).count());
+        }
+      }
+      if (!missing) break;
+    } else {
+      const std::string state = Stillness(folder, logs);
+      if (state != still) {
+        still = state;
+        still_since = Clock::now();
+        changed = true;
+      } else if (Clock::now() - still_since >= std::chrono::seconds(changed ? 1 : 3)) {
+        break;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  for (size_t i = 0; i < expected.size(); ++i)
+    if (!seen[i]) Say("  %s did not appear within %g s\n", expected[i].c_str(), timeout);
+  return missing == 0;
+}
+
 template <class F>
 F Export(void* library, const char* name) {
   return reinterpret_cast<F>(platform::FindEntryPoint(library, name));
@@ -341,48 +395,12 @@ int main(int argc, char** argv) {
   }
 
   if (disp) {
+    const std::string still_before = Stillness(folder, {log, error_log});
     for (const Update& u : o.updates) {
       disp->CustDispUpdate(u.situation, u.xml.c_str());
       Say("CustDispUpdate(%d, %s)\n", u.situation, u.shown.c_str());
     }
-    // A picture is complete once the library has deleted its JPEG.
-    const auto start = std::chrono::steady_clock::now();
-    const auto limit = start + std::chrono::duration<double>(o.timeout);
-    auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
-    std::vector<bool> seen(o.expected.size(), false);
-    size_t missing = o.expected.size();
-    if (missing) Say("waiting up to %g s for %zu picture(s)\n", o.timeout, missing);
-    std::string still_state;
-    auto still_since = start;
-    while (std::chrono::steady_clock::now() < limit) {
-      const std::map<std::u16string, double> now = Files(folder);
-      for (size_t i = 0; i < o.expected.size(); ++i) {
-        if (seen[i]) continue;
-        const std::u16string bmp = platform::FromSystemCodePage(o.expected[i]);
-        const std::u16string jpg = bmp.substr(0, bmp.size() - (bmp.size() >= 4 ? 4 : 0)) + u".jpg";
-        if (now.count(bmp) && !now.count(jpg)) {
-          seen[i] = true;
-          --missing;
-          Say("  %s appeared after %.2f s\n", o.expected[i].c_str(), seconds());
-        }
-      }
-      if (!o.expected.empty() && !missing) break;
-      if (o.expected.empty()) {
-        std::string state = std::to_string(log.empty() ? 0 : SizeOf(log)) + "/" +
-                            std::to_string(error_log.empty() ? 0 : SizeOf(error_log));
-        for (const auto& [name, when] : now) state += "/" + Narrow(name) + ":" + std::to_string(when);
-        if (state != still_state) {
-          still_state = state;
-          still_since = std::chrono::steady_clock::now();
-        } else if (std::chrono::steady_clock::now() - still_since >= std::chrono::seconds(1)) {
-          break;
-        }
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    for (size_t i = 0; i < o.expected.size(); ++i)
-      if (!seen[i]) Say("  %s did not appear within %g s\n", o.expected[i].c_str(), o.timeout);
-    ok = ok && !missing;
+    ok = WaitForPictures(folder, o.expected, o.timeout, {log, error_log}, still_before) && ok;
     Say("Release(iQV3CustDispInterface): %u\n", static_cast<unsigned>(disp->_Release()));
   }
   if (intf) Say("Release(iQV3ClientInterface): %u\n", static_cast<unsigned>(intf->_Release()));
