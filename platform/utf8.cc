@@ -34,7 +34,7 @@ std::string ToUtf8(const std::u16string& text, bool escaped_bytes) {
   return out;
 }
 
-std::u16string FromUtf8(const std::string& bytes) {
+std::u16string FromUtf8(const std::string& bytes, bool escaped_bytes) {
   std::u16string out;
   out.reserve(bytes.size());
   const size_t n = bytes.size();
@@ -60,7 +60,7 @@ std::u16string FromUtf8(const std::string& bytes) {
       c = (c << 6) | (b & 0x3F);
     }
     if (!len || k < len || c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-      out += u'\uFFFD';
+      out += escaped_bytes ? static_cast<char16_t>(0xDC00 + b0) : u'\uFFFD';
       ++i;
       continue;
     }

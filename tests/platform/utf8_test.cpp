@@ -29,6 +29,11 @@ TEST(FromUtf8, DecodesAndReplacesWhatIsNoUtf8) {
 TEST(FromUtf8, UndoesToUtf8) {
   const std::u16string text = u"Visit \u00C5\u0141\u20AC \U0001F600 <a/>";
   EXPECT_EQ(platform::FromUtf8(platform::ToUtf8(text)), text);
+  // Bytes that are no UTF-8, as a file name may hold them, travel escaped.
+  const std::string name = "a\xFF\xC0\xAF\xE2\x82.bmp";
+  const std::u16string escaped = platform::FromUtf8(name, true);
+  EXPECT_EQ(escaped, (std::u16string{u'a', 0xDCFF, 0xDCC0, 0xDCAF, 0xDCE2, 0xDC82} + u".bmp"));
+  EXPECT_EQ(platform::ToUtf8(escaped, true), name);
 }
 
 }  // namespace
