@@ -7,6 +7,7 @@
 // Every call goes through the contract's declarations, as a host built
 // against them makes it.
 #include <chrono>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -45,7 +46,7 @@ const char kUsage[] =
     "  --visit V --order O\n"
     "                    <a><Order visit=\"V\" orderIdent=\"O\"/></a>; the host\n"
     "                    then expects the picture (V AND 0xFFFF)_(O SHR 8).bmp\n"
-    "  --xml TEXT        the text as given\n"
+    "  --xml TEXT        the text as given, in the system code page\n"
     "  --xml-file PATH   the file's content, read as UTF-8\n"
     "  --expect NAME     a picture to wait for besides those named above\n"
     "\n"
