@@ -16,14 +16,14 @@ std::u16string FormatText(std::u16string_view pattern, const FormatArgs& args) {
       out.push_back(c);
       continue;
     }
-    if (++i == pattern.size()) throw EFormatError(u"Format '" + std::u16string(pattern) + u"' invalid");
+    if (++i == pattern.size()) Raise(EFormatError(u"Format '" + std::u16string(pattern) + u"' invalid"));
     const char16_t d = pattern[i];
     if (d == u'%') {
       out.push_back(u'%');
       continue;
     }
     if ((d != u's' && d != u'd') || next == args.end() || next->IsText() != (d == u's'))
-      throw EFormatError(u"Format '" + std::u16string(pattern) + u"' invalid or incompatible with argument");
+      Raise(EFormatError(u"Format '" + std::u16string(pattern) + u"' invalid or incompatible with argument"));
     if (d == u's') {
       out.append(next->Text());
     } else {

@@ -12,8 +12,8 @@
 // ask(buffer, &size) is one host request: size goes in as the buffer's
 // capacity in bytes and comes back as the value's size; false means the host
 // has no value. A value larger than the stack buffer is asked for once more
-// with a heap block of exactly the reported size. A host that then reports
-// still more did not fill the block: no value, and nothing is read. Answers
+// with a heap block of exactly the reported size, zero-filled. A host that
+// then reports still more is read only up to the end of the block. Answers
 // whether `value` was set.
 template <int32_t kStackBytes, class Ask>
 bool ReadValueBuffer(Ask&& ask, std::u16string& value) {
@@ -26,8 +26,8 @@ bool ReadValueBuffer(Ask&& ask, std::u16string& value) {
     return true;
   }
   const int32_t capacity = size;
-  std::unique_ptr<char16_t[]> block(new char16_t[(static_cast<size_t>(capacity) + 1) / 2]);
-  if (!ask(block.get(), &size) || size > capacity) return false;
-  value = GetBufferString(block.get(), size);
+  std::unique_ptr<char16_t[]> block(new char16_t[(static_cast<size_t>(capacity) + 1) / 2]());
+  if (!ask(block.get(), &size)) return false;
+  value = GetBufferString(block.get(), size < capacity ? size : capacity);
   return true;
 }

@@ -304,7 +304,13 @@ tInterfaceCommon::~tInterfaceCommon() {
     }
   }
   if (remaining == 0)
-    if (void (*hook)() = AllInterfacesDestroied.load()) hook();
+    // A destructor must not throw: the host would see the process end.
+    if (void (*hook)() = AllInterfacesDestroied.load()) {
+      try {
+        hook();
+      } catch (...) {
+      }
+    }
 }
 
 int32_t tInterfaceCommon::QueryInterface(const TGUID& IID, void** Obj) {

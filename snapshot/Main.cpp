@@ -20,15 +20,15 @@ std::u16string Number(long long value) {
 std::u16string Size(long long width, long long height) { return Number(width) + u" x " + Number(height); }
 
 [[noreturn]] void ThrowFileError(const char16_t* what, const std::u16string& path, uint32_t error) {
-  throw Exception(what + (u"\"" + path + u"\". ") + platform::SystemErrorText(error));
+  Raise(Exception(what + (u"\"" + path + u"\". ") + platform::SystemErrorText(error)));
 }
 
 [[noreturn]] void ThrowTooLarge(long long width, long long height) {
-  throw Exception(u"Not enough memory for a bitmap of " + Size(width, height) + u" pixels");
+  Raise(Exception(u"Not enough memory for a bitmap of " + Size(width, height) + u" pixels"));
 }
 
 void CheckSize(int32_t Width, int32_t Height) {
-  if (Width <= 0 || Height <= 0) throw Exception(u"Invalid bitmap size " + Size(Width, Height));
+  if (Width <= 0 || Height <= 0) Raise(Exception(u"Invalid bitmap size " + Size(Width, Height)));
 }
 
 // The name with its extension (from the last dot of the last path segment)
@@ -100,7 +100,7 @@ void LoadJpegInto(const std::u16string& FileName, Bitmap& target) {
     case kJpegError:
       break;
   }
-  throw Exception(u"JPEG error #" + Number(message));
+  Raise(Exception(u"JPEG error #" + Number(message)));
 }
 
 // Written whole, so that no truncated bitmap stays under the picture's name.

@@ -20,11 +20,11 @@ std::u16string Widen(std::string_view utf8) { return platform::FromUtf8(std::str
     message += u": ";
     message += Widen(why);
   }
-  throw Exception(message);
+  Raise(Exception(message));
 }
 
 [[noreturn]] void FailConversion(const char16_t* from) {
-  throw Exception(u"Could not convert variant of type (" + std::u16string(from) + u") into type (Integer)");
+  Raise(Exception(u"Could not convert variant of type (" + std::u16string(from) + u") into type (Integer)"));
 }
 
 // The qualified name as written in the document ("x:a" for a prefixed one).
@@ -116,7 +116,7 @@ OrderRef ReadOrderMessage(std::u16string_view xml) {
     }
     const xmlNode* root = xmlDocGetRootElement(doc.get());
     if (root) {
-      if (QualifiedName(root) != "a") throw Exception(u"Node \"a\" not found");
+      if (QualifiedName(root) != "a") Raise(Exception(u"Node \"a\" not found"));
       for (const xmlNode* child = root->children; child; child = child->next) {
         if (child->type == XML_ELEMENT_NODE && QualifiedName(child) == "Order") {
           order = child;

@@ -24,9 +24,9 @@ std::u16string Decimal(int32_t value) {
 }
 
 // Destructors must not throw; a lost log line is the lesser harm.
-void LogQuietly(const std::u16string& line) {
+void LogDatedQuietly(const char16_t* text) noexcept {
   try {
-    Log(line);
+    Log(DatedLine(text));
   } catch (...) {
   }
 }
@@ -50,14 +50,14 @@ void QV3_STDCALL tCustDispSlots::CustDispUpdate(int32_t Situation, const char16_
   owner_.CustDispUpdate(Situation, xml);
 }
 
-tDestroyTrailer::~tDestroyTrailer() { LogQuietly(DatedLine(u"< Destroy")); }
+tDestroyTrailer::~tDestroyTrailer() { LogDatedQuietly(u"< Destroy"); }
 
 TPixcatchInterface::TPixcatchInterface(const tInterfaceClass& cls, int32_t aNumber)
     : TCommonClientInterface(cls, aNumber), custDisp_(*this) {}
 
 TPixcatchInterface::~TPixcatchInterface() {
   InDestroy.store(true);
-  LogQuietly(DatedLine(u"> Destroy"));
+  LogDatedQuietly(u"> Destroy");
   if (Sender) {
     Sender->Stop(StopPollMilliseconds);
     Sender.reset();

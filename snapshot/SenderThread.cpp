@@ -32,7 +32,7 @@ TSenderThread::TSenderThread(SenderOwner* intf) : Intf(intf) {
   try {
     thread_ = std::thread(&TSenderThread::Execute, this);
   } catch (const std::system_error& e) {
-    throw Exception(u"Thread creation error: " + platform::FromSystemCodePage(e.code().message()));
+    Raise(Exception(u"Thread creation error: " + platform::FromSystemCodePage(e.code().message())));
   }
 }
 
@@ -116,7 +116,7 @@ void TSenderThread::FetchPicture(const std::u16string& FileName) {
   std::lock_guard<std::mutex> lock(GetImageCS);
   const TGetImageByURI getImage = getImageByURI.load();
   const TLastError getErrorText = lastError.load();
-  if (!getImage || !getErrorText) throw Exception(u"The camera library is not loaded");
+  if (!getImage || !getErrorText) Raise(Exception(u"The camera library is not loaded"));
   const std::string uri = platform::ToSystemCodePage(Intf->URI);
   const std::string file = platform::ToSystemCodePage(FileName);
   const int32_t res = getImage(uri.c_str(), file.c_str());

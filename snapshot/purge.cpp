@@ -25,11 +25,11 @@ PictureNamePattern::PictureNamePattern() {
   PCRE2_SIZE offset = 0;
   code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>("[0-9]{4,8}_[0-9]{1,2}.bmp"), PCRE2_ZERO_TERMINATED,
                         PCRE2_UTF, &error, &offset, nullptr);
-  if (code_ == nullptr) throw Exception(u"Cannot compile the picture name pattern");
+  if (code_ == nullptr) Raise(Exception(u"Cannot compile the picture name pattern"));
   match_ = pcre2_match_data_create_from_pattern(code_, nullptr);
   if (match_ == nullptr) {
     pcre2_code_free(code_);
-    throw Exception(u"Cannot compile the picture name pattern");
+    Raise(Exception(u"Cannot compile the picture name pattern"));
   }
 }
 

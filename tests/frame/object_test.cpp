@@ -219,7 +219,7 @@ TEST_F(ObjectTest, StringSystemParameterSizes) {
       {"512 from the stack", {512}, text(256), {512}},
       {"513 twice: odd byte dropped", {513, 513}, text(256), {512, 513}},
       {"600 then 600", {600, 600}, text(300), {512, 600}},
-      {"600 then more than the block", {600, 900}, def, {512, 600}},
+      {"600 then more than the block: up to the block", {600, 900}, text(300), {512, 600}},
       {"0: empty, not default", {0}, u"", {512}},
       {"negative: empty from the stack", {-4}, u"", {512}},
       {"second answer false", {600, kFalse}, def, {512, 600}},
@@ -232,8 +232,9 @@ TEST_F(ObjectTest, StringSystemParameterSizes) {
       if (reported == kFalse) return 0;
       const int32_t capacity = *size;
       *size = reported;
-      if (reported > 0 && reported <= capacity)
-        std::memcpy(buffer, value.data(), std::min<size_t>(reported, value.size() * 2));
+      // A host that reports more than it was given fills what it was given.
+      if (reported > 0)
+        std::memcpy(buffer, value.data(), std::min<size_t>(std::min(reported, capacity), value.size() * 2));
       return 1;
     };
     host.ClearCalls();

@@ -118,7 +118,7 @@ TEST_F(PropsTest, StringValuesThroughTheValueBuffer) {
       {"0: empty, not default", {0}, u"", {2048}},
       {"negative: empty, one request", {-6}, u"", {2048}},
       {"second answer false", {2050, kFalse}, def, {2048, 2050}},
-      {"second answer larger than the block", {2050, 4000}, def, {2048, 2050}},
+      {"second answer larger than the block: up to the block", {2050, 4000}, value.substr(0, 1025), {2048, 2050}},
       {"no value", {kFalse}, def, {2048}},
   };
   for (const Case& c : cases) {
@@ -128,8 +128,8 @@ TEST_F(PropsTest, StringValuesThroughTheValueBuffer) {
       if (reported == kFalse) return 0;
       const int32_t capacity = *size;
       *size = reported;
-      if (reported > 0 && reported <= capacity)
-        std::memcpy(buffer, value.data(), static_cast<size_t>(reported));
+      // A host that reports more than it was given fills what it was given.
+      if (reported > 0) std::memcpy(buffer, value.data(), static_cast<size_t>(std::min(reported, capacity)));
       return 1;
     };
     host.ClearCalls();

@@ -99,6 +99,14 @@ TEST_F(SenderThreadTest, CameraFailureIsLoggedThenPurgesAndFailsTheConversion) {
   EXPECT_FALSE(Exists(old)) << "the first readable text purges";
   const std::string start = "Pixcatch interface: Bitmap Scale: Cannot open file \"" + jpg + "\". ";
   EXPECT_EQ(Reports()[0].compare(0, start.size(), start), 0) << Reports()[0];
+  // The report carries the exception being handled: its text and where it was raised.
+  FaultsCall call;
+  for (int32_t i = 0; i < FaultsCallCount(); ++i)
+    if (FaultsGetCall(i, &call) && call.entry == feProcessErrorRec) break;
+  const void* raised_at = call.report.ErrAddr;  // a copy: the record is packed
+  const int text_length = call.report.ExceptionText.Length;
+  EXPECT_NE(raised_at, nullptr);
+  EXPECT_GT(text_length, 0);
 }
 
 TEST_F(SenderThreadTest, WithoutAnOwnLogTheReportIsTheOnlyTraceOfACameraFailure) {
