@@ -57,7 +57,7 @@ ProcessErrorException::ProcessErrorException(const ProcessErrorException& other)
     : tInterfacedException(other), IExceptionParam(), ErrorCode(other.ErrorCode) {}
 
 ProcessErrorException::ProcessErrorException(ProcessErrorException&& other) noexcept
-    : tInterfacedException(other),
+    : tInterfacedException(std::move(other)),
       IExceptionParam(),
       ErrorCode(other.ErrorCode),
       ParamMem(other.ParamMem),

@@ -20,6 +20,10 @@ class Exception {
   explicit Exception(std::u16string message)
       : system_error_(platform::LastSystemError()), message_(std::move(message)) {}
   virtual ~Exception() = default;
+  Exception(const Exception&) = default;
+  Exception(Exception&&) = default;
+  Exception& operator=(const Exception&) = default;
+  Exception& operator=(Exception&&) = default;
 
   const std::u16string& Message() const { return message_; }
   void SetMessage(std::u16string message) { message_ = std::move(message); }

@@ -36,12 +36,13 @@ uint32_t SystemVersion() { return GetVersion(); }
 std::string ToSystemCodePage(std::u16string_view text) {
   if (text.empty()) return {};
   const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
-  const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, static_cast<int>(text.size()),
-                                    nullptr, 0, nullptr, nullptr);
+  // Code pages that map every character (UTF-8, GB18030) refuse the flag.
+  const UINT cp = GetACP();
+  const DWORD flags = (cp == CP_UTF8 || cp == 54936) ? 0 : WC_NO_BEST_FIT_CHARS;
+  const int n = WideCharToMultiByte(CP_ACP, flags, wide, static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
   std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
   if (n > 0)
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, static_cast<int>(text.size()), out.data(),
-                        n, nullptr, nullptr);
+    WideCharToMultiByte(CP_ACP, flags, wide, static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
   return out;
 }
 
