@@ -1,0 +1,152 @@
+// Several interface objects fed by several host threads at once, each object
+// released while updates still arrive for it and the others. Bounded: the
+// number of updates is fixed and every wait ends on a condition.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "errors/mylog.h"
+#include "hosttools/faults/faults_hooks.h"
+#include "hosttools/host/StandInHost.h"
+#include "snapshot/PixcatchInterface.h"
+#include "tests/conversion/fixtures.h"
+#include "tests/worker/worker_fixture.h"
+
+namespace {
+
+constexpr int kObjects = 4;
+constexpr int kThreads = 4;
+constexpr int kRounds = 3;
+// Updates one thread sends to one object, at most; every thread drops its
+// reference to each object at its own point, so the last release of an
+// object falls on a sending thread while the others go on sending.
+constexpr int kUpdates = 40;
+
+int ReleasePoint(int thread, int object) { return kUpdates * (1 + (thread + object) % kThreads) / kThreads; }
+
+// A visit number no other update of the run uses; the order number is 0.
+int Visit(int round, int object, int thread, int update) {
+  return ((round * kObjects + object) * kThreads + thread) * kUpdates + update;
+}
+
+std::u16string Text(int visit) {
+  const std::string s = "<a><Order visit=\"" + std::to_string(visit) + "\" orderIdent=\"0\"/></a>";
+  return std::u16string(s.begin(), s.end());
+}
+
+size_t CountEnding(const std::vector<std::string>& lines, const std::string& tail) {
+  return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+    return line.size() >= tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
+  });
+}
+
+class WorkerStressTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FaultsReset();
+    camera.Reset();
+    saved_class_ = InterfaceClass;
+    InterfaceClass = &PixcatchInterfaceClass;
+    DONEDLL();
+    host.str_own[0] = Narrow(folder / u"own.log");
+    host.str_own[1] = Narrow(folder / u"pictures");
+    host.str_own[2] = Narrow(folder / u"camera.jpg");
+    host.int_own[3] = 8;  // small bitmaps: the work is in the handover, not the pixels
+    host.int_own[4] = 8;
+    WriteFile(folder / u"camera.jpg", EncodeJpeg(FlatPicture(32, 32, {10, 20, 30})));
+  }
+  void TearDown() override {
+    KeepCallback(nullptr);
+    DONEDLL();
+    InterfaceClass = saved_class_;
+    SetLogName(u"");
+  }
+
+  // The file names in the picture folder.
+  std::vector<std::string> Pictures() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(folder / u"pictures")))
+      names.push_back(entry.path().filename().string());
+    return names;
+  }
+
+  ScratchFolder folder;
+  hosttools::StandInHost host;
+  Camera camera;
+  const tInterfaceClass* saved_class_ = nullptr;
+};
+
+TEST_F(WorkerStressTest, ObjectsReleasedWhileUpdatesArriveStopTheirWorkersAndLeaveNothing) {
+  std::set<std::string> sent;
+  for (int round = 0; round < kRounds; ++round) {
+    // The host's creation requests, one after the other on one thread.
+    iQV3ClientInterface* created[kObjects] = {};
+    iQV3CustDispInterface* held[kThreads][kObjects] = {};
+    for (int o = 0; o < kObjects; ++o) {
+      int32_t version = CurrentInterfaceProtocolVersion;
+      ASSERT_EQ(GetQV3ClientInterface(&version, &host, o + 1, &created[o]), ierOk);
+      for (tInterfaceCommon* obj : AllInterfaces())
+        if (obj && obj->Number == o + 1)
+          // Read by the destructor only, on whichever thread releases last;
+          // every release is ordered after this write.
+          dynamic_cast<TPixcatchInterface*>(obj)->StopPollMilliseconds = 2;
+      for (int t = 0; t < kThreads; ++t)
+        ASSERT_EQ(created[o]->QueryInterface(IID_iQV3CustDispInterface, reinterpret_cast<void**>(&held[t][o])), 0);
+    }
+    for (int t = 0; t < kThreads; ++t)
+      for (int o = 0; o < kObjects; ++o)
+        for (int i = 0; i < ReleasePoint(t, o); ++i) sent.insert(std::to_string(Visit(round, o, t, i)) + "_0.bmp");
+
+    std::vector<std::thread> senders;
+    for (int t = 0; t < kThreads; ++t)
+      senders.emplace_back([&, t] {
+        for (int i = 0; i < kUpdates; ++i) {
+          for (int o = 0; o < kObjects; ++o) {
+            iQV3CustDispInterface*& disp = held[t][o];
+            if (!disp) continue;
+            if (i == ReleasePoint(t, o)) {
+              disp->_Release();
+              disp = nullptr;
+              continue;
+            }
+            disp->CustDispUpdate(19, Text(Visit(round, o, t, i)).c_str());
+            disp->CustDispUpdate(18 + 2 * (i % 2), u"<a/>");  // other situations queue nothing
+          }
+          // Paced, so that updates keep arriving while workers convert.
+          std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        for (iQV3CustDispInterface*& disp : held[t])
+          if (disp) disp->_Release();
+      });
+    // The creation references go while the senders are at work.
+    for (iQV3ClientInterface* intf : created) intf->_Release();
+    for (std::thread& sender : senders) sender.join();
+
+    for (tInterfaceCommon* obj : AllInterfaces()) ASSERT_EQ(obj, nullptr) << "an object outlived its references";
+    // "< Destroy" is written after the worker has stopped and been destroyed.
+    const std::vector<std::string> lines = LogLines();
+    EXPECT_EQ(CountEnding(lines, ". Interface initialized ver 4"), size_t(kObjects) * (round + 1));
+    EXPECT_EQ(CountEnding(lines, "> Destroy"), size_t(kObjects) * (round + 1));
+    ASSERT_EQ(CountEnding(lines, "< Destroy"), size_t(kObjects) * (round + 1));
+  }
+
+  // Each text a worker took became its bitmap; texts still queued at a stop
+  // were dropped. Nothing half-done stays behind.
+  EXPECT_TRUE(Reports().empty()) << Reports().front();
+  const std::vector<std::string> pictures = Pictures();
+  EXPECT_EQ(pictures.size(), size_t(camera.Calls()));
+  for (const std::string& name : pictures) EXPECT_EQ(sent.count(name), 1u) << name;
+  EXPECT_GT(camera.Calls(), 0);
+
+  EXPECT_EQ(host.RefCount(), 1) << "only the frame's kept callback";
+  KeepCallback(nullptr);
+  EXPECT_EQ(host.RefCount(), 0);
+}
+
+}  // namespace
