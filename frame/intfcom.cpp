@@ -8,6 +8,7 @@
 #include <string>
 
 #include "frame/SelfName.h"
+#include "frame/ValueBuffer.h"
 #include "platform/env.h"
 
 // ------------------------------------------------------- the host boundary
@@ -424,20 +425,13 @@ std::u16string tInterfaceCommon::GetStrSysParameter(int32_t CashID, const char16
                                                     const std::u16string& DefValue) {
   const HostCallback c = cb();
   if (!c) return DefValue;
-  constexpr int32_t kStackBytes = 512;
-  char16_t buffer[kStackBytes / 2];
-  int32_t size = kStackBytes;
-  if (!IsTrue(c->GetStrSysParameter(nullptr, CashID, ParamName, buffer, &size))) return DefValue;
-  if (size <= kStackBytes) return GetBufferString(buffer, size);
-
-  // Larger than the stack buffer: one more request with a block of exactly
-  // that size. A host that then reports still more did not fill the block
-  // (the value did not fit): that answers the default, nothing is read.
-  const int32_t capacity = size;
-  std::unique_ptr<char16_t[]> block(new char16_t[(static_cast<size_t>(capacity) + 1) / 2]);
-  if (!IsTrue(c->GetStrSysParameter(nullptr, CashID, ParamName, block.get(), &size))) return DefValue;
-  if (size > capacity) return DefValue;
-  return GetBufferString(block.get(), size);
+  std::u16string value;
+  const bool found = ReadValueBuffer<512>(
+      [&](char16_t* buffer, int32_t* size) {
+        return IsTrue(c->GetStrSysParameter(nullptr, CashID, ParamName, buffer, size));
+      },
+      value);
+  return found ? value : DefValue;
 }
 
 int32_t tInterfaceCommon::GetIntOwnParameter(int32_t ParamNo, int32_t DefValue) {

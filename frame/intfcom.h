@@ -21,6 +21,7 @@
 #include "frame/Exception.h"
 #include "frame/RegDLLc.h"
 #include "frame/qv3Intf.h"
+#include "frame/qv3Items.h"
 
 class tInterfaceCommon;
 
@@ -265,6 +266,59 @@ class tInterfaceCommon {
   // Host strings, through the kept callback.
   std::u16string GetHostString(HostString str);
   void SetHostString(pHostString str, const std::u16string& s);
+
+  // ---- readers of host data (HostProps.cpp, RefItems.cpp, CheckItems.cpp)
+  // Each answers its default (null, 0, empty) when the host has no value, no
+  // object is reached or no callback is kept. Interface answers are owned by
+  // the caller; interfaces passed in stay the caller's.
+
+  // Property paths: components split at '.', each but the last an object
+  // property. FindObjectForProp leaves PropName holding the rest of the path.
+  HostObject FindObjectForProp(HostObject Obj, std::u16string& PropName);
+  int32_t GetIntProperty(HostObject Obj, const std::u16string& PropName, int32_t defvalue);
+  HostObject GetObjProperty(HostObject Obj, const std::u16string& PropName, HostObject defvalue);
+  int64_t GetInt64Property(HostObject Obj, const std::u16string& PropName, int64_t defvalue);
+  std::u16string GetStringProperty(HostObject Obj, const std::u16string& PropName,
+                                   const std::u16string& defvalue);
+  // One property name, '.' included: no path walk.
+  std::u16string GetStringAttribute(HostObject Obj, const std::u16string& PropName,
+                                    const std::u16string& defvalue);
+  // Intf is emptied before the request, and emptied again (whatever the host
+  // stored released) when the object offers no such interface.
+  template <class T>
+  bool GetObjInterface(HostObject Obj, const TGUID& IID, HostRef<T>& Intf) {
+    return AskObjInterface(Obj, IID, Intf.ClearedOutVoid());
+  }
+
+  // Reference items and classifiers.
+  HostRef<iReferentItem> FindReferentItem(int32_t RefNum, int32_t Id);
+  // The first item of that user code whose "Status" is missing or above 0.
+  HostRef<iReferentItem> FindReferentItemByCode(int32_t RefNum, int32_t Code);
+  int32_t GetIntProperty(iReferentItem* R, const std::u16string& PropName, int32_t defvalue);
+  std::u16string RefItemName(iReferentItem* Item);     // at most 256 characters
+  std::u16string RefItemAltName(iReferentItem* Item);  // at most 256 characters
+  int32_t RefItemCode(iReferentItem* Item);
+  // Throws EIntfCastError when the parent found is no classifier item.
+  HostRef<iClassifierItem> RefItemMainParent(iReferentItem* Item, int32_t ParentColID);
+  HostRef<iReferentItem> ThisServerItem();
+  HostRef<iClassifierItem> ThisRestaurantItem();
+  // The classification itself or one of its direct child categories.
+  HostRef<iClassifierItem> FindCategoryFor(iClassifierItem* Classification,
+                                           iReferentItem* MenuItem);
+
+  // Check items: every line of every session (CheckItemRefColNum 0) or the
+  // lines whose "RefColNum" equals it; every payment binding of every
+  // currency line of a printed check.
+  void EnumCheckItems(HostObject Sessions, int32_t CheckItemRefColNum,
+                      const tEnumCheckItemCallbackEx& Callback, void* Param);
+  void EnumPayBindings(iPrintCheckItem* PrintCheck, const tEnumPayBindingCallback& Callback,
+                       void* Param);
+
+ private:
+  bool AskObjInterface(HostObject Obj, const TGUID& IID, void** Intf);
+
+ public:
+  // ---- end of the readers of host data
 
  protected:
   // Readers of host parameters; each answers DefValue when the host has no

@@ -350,31 +350,6 @@ double LocalNow() {
 
 namespace platform {
 
-namespace {
-std::string Utf8(const std::u16string& s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    uint32_t c = s[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size()) c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-}  // namespace
 
 std::u16string ModulePathOf(const void* address) {
   Dl_info info{};
@@ -386,7 +361,7 @@ std::u16string ModulePathOf(const void* address) {
 }
 
 bool LoadModuleForever(const std::u16string& path) {
-  return dlopen(Utf8(path).c_str(), RTLD_NOW | RTLD_NODELETE) != nullptr;
+  return dlopen(ToUtf8(path).c_str(), RTLD_NOW | RTLD_NODELETE) != nullptr;
 }
 
 bool PinModuleOf(const void* address) {

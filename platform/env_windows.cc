@@ -70,22 +70,9 @@ void FreeGlobalMemory(uintptr_t handle) { GlobalFree(reinterpret_cast<HGLOBAL>(h
 
 namespace platform {
 
-namespace {
-std::u16string TrimmedSystemText(DWORD code) {
-  wchar_t* text = nullptr;
-  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                     FORMAT_MESSAGE_IGNORE_INSERTS,
-                                 nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::u16string result(reinterpret_cast<const char16_t*>(text), n);
-  LocalFree(text);
-  while (!result.empty() && (result.back() <= u' ' || result.back() == u'.')) result.pop_back();
-  return result;
-}
-}  // namespace
-
 void* LoadLibraryByName(const std::u16string& name, std::u16string* errorText) {
   HMODULE module = LoadLibraryW(reinterpret_cast<const wchar_t*>(name.c_str()));
-  if (!module && errorText) *errorText = TrimmedSystemText(GetLastError());
+  if (!module && errorText) *errorText = SystemErrorText(GetLastError());
   return module;
 }
 
@@ -109,9 +96,11 @@ namespace platform {
 char16_t PathDelimiter() { return u'\\'; }
 
 std::u16string ProgramFolder() {
-  wchar_t path[MAX_PATH + 1] = {};
-  const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::u16string s(reinterpret_cast<const char16_t*>(path), n);
+  std::vector<wchar_t> path(MAX_PATH);
+  DWORD n;
+  while ((n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()))) == path.size())
+    path.resize(path.size() * 2);
+  std::u16string s(reinterpret_cast<const char16_t*>(path.data()), n);
   return s.substr(0, s.find_last_of(u"\\/") + 1);
 }
 
@@ -131,9 +120,12 @@ bool CreateFolders(const std::u16string& path) {
 }
 
 std::u16string LocalDateTimeForUser() {
+  // One reading of the clock for both halves: a line never straddles midnight.
+  SYSTEMTIME now;
+  GetLocalTime(&now);
   wchar_t date[128] = {}, time[128] = {};
-  GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, nullptr, nullptr, date, 128);
-  GetTimeFormatW(LOCALE_USER_DEFAULT, 0, nullptr, nullptr, time, 128);
+  GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &now, nullptr, date, 128);
+  GetTimeFormatW(LOCALE_USER_DEFAULT, 0, &now, nullptr, time, 128);
   return reinterpret_cast<const char16_t*>(date) + std::u16string(u" ") + reinterpret_cast<const char16_t*>(time);
 }
 

@@ -7,10 +7,16 @@
 #include <mutex>
 
 #include "frame/Exception.h"
+#include "platform/utf8.h"
 
 namespace {
 
-std::u16string Widen(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+// libxml2's messages are UTF-8; only their ASCII part is kept.
+std::u16string Widen(std::string_view ascii) {
+  std::u16string out;
+  for (const char c : ascii) out += static_cast<unsigned char>(c) < 0x80 ? static_cast<char16_t>(c) : u'?';
+  return out;
+}
 
 [[noreturn]] void FailNotWellFormed(std::string_view why) {
   std::u16string message = u"XML text is not well-formed";
@@ -23,36 +29,6 @@ std::u16string Widen(std::string_view ascii) { return std::u16string(ascii.begin
 
 [[noreturn]] void FailConversion(const char16_t* from) {
   throw Exception(u"Could not convert variant of type (" + std::u16string(from) + u") into type (Integer)");
-}
-
-// Strict UTF-16 to UTF-8; a lone surrogate is not text a parser accepts.
-std::string ToUtf8(std::u16string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size(); ++i) {
-    uint32_t c = s[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      FailNotWellFormed("invalid UTF-16");
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
 }
 
 // The qualified name as written in the document ("x:a" for a prefixed one).
@@ -125,7 +101,8 @@ OrderRef ReadOrderMessage(std::u16string_view xml) {
   const xmlNode* order = nullptr;
   std::unique_ptr<xmlDoc, DocumentDeleter> doc;
   if (!xml.empty()) {
-    const std::string utf8 = ToUtf8(xml);
+    // A lone surrogate keeps a form no UTF-8 reader accepts: not well-formed.
+    const std::string utf8 = platform::ToUtf8(std::u16string(xml));
     ParserContext parser;
     if (!parser.ctxt) throw std::bad_alloc();
     bool sawDoctype = false;

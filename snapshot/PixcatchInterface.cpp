@@ -10,8 +10,9 @@
 namespace {
 
 constexpr int32_t kStrParamSize = 128;
-// The host may write past the size it is told; it cannot overrun this.
-constexpr size_t kStrParamBuffer = kStrParamSize + 128;
+// The host may write past the size it is told, even read it as 128 UTF-16
+// characters and a wide zero; it cannot overrun this.
+constexpr size_t kStrParamBuffer = 4 * kStrParamSize;
 
 constexpr char kDescription[] = "Pixcatch interface";
 

@@ -10,6 +10,7 @@
 #include "snapshot/Main.h"
 #include "snapshot/OrderMessage.h"
 #include "snapshot/PicGrab.h"
+#include "snapshot/UriForLog.h"
 
 namespace {
 
@@ -23,20 +24,6 @@ constexpr double kOneHour = 1.0 / 24;
 // one of the family; any other exception goes on.
 void ReportCaught(std::u16string_view stage) {
   if (!UseHandledException([&](const Exception& e) { WriteException(e, stage); })) throw;
-}
-
-// The URI as it may appear in a log line: any password of its user
-// information replaced by "***".
-std::u16string UriForLog(const std::u16string& uri) {
-  const size_t scheme = uri.find(u"://");
-  if (scheme == std::u16string::npos) return uri;
-  const size_t authority = scheme + 3;
-  const size_t end = uri.find_first_of(u"/?#", authority);
-  const size_t at = uri.rfind(u'@', end == std::u16string::npos ? std::u16string::npos : end);
-  if (at == std::u16string::npos || at < authority) return uri;
-  const size_t colon = uri.find(u':', authority);
-  if (colon == std::u16string::npos || colon > at) return uri;
-  return uri.substr(0, colon + 1) + u"***" + uri.substr(at);
 }
 
 }  // namespace

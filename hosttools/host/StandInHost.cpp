@@ -77,6 +77,7 @@ void StandInHost::ClearCalls() {
   std::lock_guard<std::mutex> guard(lock_);
   calls_.clear();
   str_script_calls_.clear();
+  data.RestartScripts();
 }
 
 int32_t StandInHost::RefCount() const {
@@ -163,46 +164,45 @@ Bool8 QV3_STDCALL StandInHost::GetStrOwnParameter(iQV3CommonInterface* Caller, i
 }
 
 Bool8 QV3_STDCALL StandInHost::GetOrdObjectProperty(iQV3CommonInterface* Caller, HostObject Obj,
-                                                    const char16_t* Name, int32_t*) {
+                                                    const char16_t* Name, int32_t* Value) {
   Record(kGetOrdObjectProperty, Caller, {Word(Obj)}, Text(Name));
-  return 0;
+  return data.OrdProperty(Obj, Name, Value);
 }
 
 Bool8 QV3_STDCALL StandInHost::GetInt64ObjectProperty(iQV3CommonInterface* Caller, HostObject Obj,
-                                                      const char16_t* Name, int64_t*) {
+                                                      const char16_t* Name, int64_t* Value) {
   Record(kGetInt64ObjectProperty, Caller, {Word(Obj)}, Text(Name));
-  return 0;
+  return data.Int64Property(Obj, Name, Value);
 }
 
 Bool8 QV3_STDCALL StandInHost::GetStrObjectProperty(iQV3CommonInterface* Caller, HostObject Obj,
                                                     const char16_t* Name, char16_t* Buffer,
                                                     int32_t* Size) {
   Record(kGetStrObjectProperty, Caller, {Word(Obj), Word(Buffer), *Size}, Text(Name));
-  return 0;
+  return data.StrProperty(Obj, Name, Buffer, Size);
 }
 
 Bool8 QV3_REGISTER StandInHost::GetObjInterface(iQV3CommonInterface* Caller, HostObject Obj,
                                                 void** Out, const TGUID& IID) {
   Record(kGetObjInterface, Caller, {Word(Obj), Word(&IID), Word(Out)});
-  if (Out) *Out = nullptr;
-  return 0;
+  return Out ? data.ObjInterface(Obj, IID, Out) : 0;
 }
 
 HostObject QV3_STDCALL StandInHost::FindRefItem(iQV3CommonInterface* Caller, int32_t Table,
                                                 int32_t Ident) {
   Record(kFindRefItem, Caller, {Table, Ident});
-  return nullptr;
+  return data.FindRefItem(Table, Ident);
 }
 
 int32_t QV3_STDCALL StandInHost::RefItemCount(iQV3CommonInterface* Caller, int32_t Table) {
   Record(kRefItemCount, Caller, {Table});
-  return 0;
+  return data.RefItemCount(Table);
 }
 
 HostObject QV3_STDCALL StandInHost::RefItemByNumber(iQV3CommonInterface* Caller, int32_t Table,
                                                     int32_t Index) {
   Record(kRefItemByNumber, Caller, {Table, Index});
-  return nullptr;
+  return data.RefItemByNumber(Table, Index);
 }
 
 int32_t QV3_REGISTER StandInHost::GetFilteredObject(uint8_t FilterKind, int32_t Arg) {
@@ -218,13 +218,13 @@ HostObject QV3_STDCALL StandInHost::FindCheckItem(iQV3CommonInterface* Caller, H
 
 int32_t QV3_STDCALL StandInHost::CheckItemCount(iQV3CommonInterface* Caller, HostObject List) {
   Record(kCheckItemCount, Caller, {Word(List)});
-  return 0;
+  return data.CheckItemCount(List);
 }
 
 HostObject QV3_STDCALL StandInHost::CheckItemByNumber(iQV3CommonInterface* Caller, HostObject List,
                                                       int32_t Index) {
   Record(kCheckItemByNumber, Caller, {Word(List), Index});
-  return nullptr;
+  return data.CheckItemByNumber(List, Index);
 }
 
 void* QV3_REGISTER StandInHost::CurrentVisit(int32_t Arg) {

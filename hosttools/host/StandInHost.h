@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "frame/qv3Intf.h"
+#include "hosttools/host/HostData.h"
 
 namespace hosttools {
 
@@ -59,6 +60,10 @@ class StandInHost final : public iQV3InterfaceCallBack {
 
   // ---- host objects: small handles, never dereferenced by anyone
   HostObject NewObject();
+
+  // ---- host data: properties, interfaces of host objects, reference
+  // tables and check-item lists (HostData.h)
+  HostData data;
 
   // ---- host strings
   // The text of a host string this host allocated (its full length).

@@ -12,6 +12,7 @@
 #include "platform/env.h"
 #include "snapshot/PicGrab.h"
 #include "tests/conversion/fixtures.h"
+#include "tests/harness/boundary.h"
 #include "tests/worker/worker_fixture.h"
 
 namespace {
@@ -92,6 +93,46 @@ TEST_F(PixcatchInterfaceTest, WithoutParametersAnswers13AndStopsItsWorkerAgain) 
   EXPECT_EQ(Object(1), nullptr) << "the object was released";
   EXPECT_EQ(getImageByURI.load(), nullptr) << "the camera library is not loaded without a URI";
   EXPECT_TRUE(LogLines().empty()) << "no own log without parameter 0";
+}
+
+TEST_F(PixcatchInterfaceTest, DefaultsApplyOnlyWhereTheHostHasNoValue) {
+  host.str_own[2] = Ascii(folder / u"camera.jpg");
+  iQV3ClientInterface* intf = nullptr;
+  ASSERT_EQ(Request(1, &intf), ierOk);
+  TPixcatchInterface* obj = Object(1);
+  EXPECT_EQ(obj->FilePath, platform::ProgramFolder());
+  EXPECT_EQ(obj->BmpWidth, 100);
+  EXPECT_EQ(obj->BmpHeight, 100);
+  intf->_Release();
+}
+
+TEST_F(PixcatchInterfaceTest, ALaterObjectWithoutLogNameSwitchesTheLogOff) {
+  Configure();
+  iQV3ClientInterface* first = nullptr;
+  ASSERT_EQ(Request(1, &first), ierOk);
+  host.str_own.erase(0);
+  iQV3ClientInterface* second = nullptr;
+  ASSERT_EQ(Request(2, &second), ierOk);
+  EXPECT_EQ(LogName(), u"");
+  first->_Release();
+  second->_Release();
+  EXPECT_EQ(LogLines().size(), 1u) << "only the first start line";
+}
+
+TEST_F(PixcatchInterfaceTest, AnObjectThatNeverStartedStillLogsItsDestruction) {
+  SetLogName(folder / u"own.log");
+  host.int_sys["#SYS#CheckDBVersion"] = 89;
+  int32_t version = CurrentInterfaceProtocolVersion;
+  iQV3ServerInterface* server = nullptr;
+  // No server interface here: the new object is destroyed before the error goes on.
+  const harness::Raised raised = harness::CatchAtHost([&] { GetQV3ServerInterface(&version, &host, 1, &server); });
+  EXPECT_TRUE(raised.raised);
+  EXPECT_EQ(raised.message, u"Interface not supported");
+  EXPECT_EQ(server, nullptr);
+  const std::vector<std::string> lines = LogLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("> Destroy"), std::string::npos);
+  EXPECT_NE(lines[1].find("< Destroy"), std::string::npos);
 }
 
 TEST_F(PixcatchInterfaceTest, ThePictureFolderEndsInOneDelimiter) {

@@ -101,6 +101,17 @@ TEST_F(SenderThreadTest, CameraFailureIsLoggedThenPurgesAndFailsTheConversion) {
   EXPECT_EQ(Reports()[0].compare(0, start.size(), start), 0) << Reports()[0];
 }
 
+TEST_F(SenderThreadTest, WithoutAnOwnLogTheReportIsTheOnlyTraceOfACameraFailure) {
+  SetLogName(u"");
+  camera.Fail(5, "camera offline");
+  Start();
+  sender->Append(Order(1, 0));
+  ASSERT_TRUE(WaitUntil([] { return Reports().size() == 1; }));
+  Stop();
+  EXPECT_TRUE(LogLines().empty());
+  EXPECT_EQ(Reports()[0].rfind("Pixcatch interface: Bitmap Scale: ", 0), 0u);
+}
+
 TEST_F(SenderThreadTest, AMessageThatCannotBeReadIsReportedAndLost) {
   const struct {
     const char16_t* xml;
