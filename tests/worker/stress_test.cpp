@@ -11,11 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "errors/mylog.h"
-#include "hosttools/faults/faults_hooks.h"
-#include "hosttools/host/StandInHost.h"
-#include "snapshot/PixcatchInterface.h"
-#include "tests/conversion/fixtures.h"
+#include "tests/worker/interface_fixture.h"
 #include "tests/worker/worker_fixture.h"
 
 namespace {
@@ -46,26 +42,13 @@ size_t CountEnding(const std::vector<std::string>& lines, const std::string& tai
   });
 }
 
-class WorkerStressTest : public ::testing::Test {
+class WorkerStressTest : public InterfaceFixture {
  protected:
   void SetUp() override {
-    FaultsReset();
-    camera.Reset();
-    saved_class_ = InterfaceClass;
-    InterfaceClass = &PixcatchInterfaceClass;
-    DONEDLL();
-    host.str_own[0] = Narrow(folder / u"own.log");
-    host.str_own[1] = Narrow(folder / u"pictures");
-    host.str_own[2] = Narrow(folder / u"camera.jpg");
+    InterfaceFixture::SetUp();
+    Configure();
     host.int_own[3] = 8;  // small bitmaps: the work is in the handover, not the pixels
     host.int_own[4] = 8;
-    WriteFile(folder / u"camera.jpg", EncodeJpeg(FlatPicture(32, 32, {10, 20, 30})));
-  }
-  void TearDown() override {
-    KeepCallback(nullptr);
-    DONEDLL();
-    InterfaceClass = saved_class_;
-    SetLogName(u"");
   }
 
   // The file names in the picture folder.
@@ -75,11 +58,6 @@ class WorkerStressTest : public ::testing::Test {
       names.push_back(entry.path().filename().string());
     return names;
   }
-
-  ScratchFolder folder;
-  hosttools::StandInHost host;
-  Camera camera;
-  const tInterfaceClass* saved_class_ = nullptr;
 };
 
 TEST_F(WorkerStressTest, ObjectsReleasedWhileUpdatesArriveStopTheirWorkersAndLeaveNothing) {
@@ -89,13 +67,10 @@ TEST_F(WorkerStressTest, ObjectsReleasedWhileUpdatesArriveStopTheirWorkersAndLea
     iQV3ClientInterface* created[kObjects] = {};
     iQV3CustDispInterface* held[kThreads][kObjects] = {};
     for (int o = 0; o < kObjects; ++o) {
-      int32_t version = CurrentInterfaceProtocolVersion;
-      ASSERT_EQ(GetQV3ClientInterface(&version, &host, o + 1, &created[o]), ierOk);
-      for (tInterfaceCommon* obj : AllInterfaces())
-        if (obj && obj->Number == o + 1)
-          // Read by the destructor only, on whichever thread releases last;
-          // every release is ordered after this write.
-          dynamic_cast<TPixcatchInterface*>(obj)->StopPollMilliseconds = 2;
+      ASSERT_EQ(Request(o + 1, &created[o]), ierOk);
+      // Read by the destructor only, on whichever thread releases last;
+      // every release is ordered after this write.
+      Object(o + 1)->StopPollMilliseconds = 2;
       for (int t = 0; t < kThreads; ++t)
         ASSERT_EQ(created[o]->QueryInterface(IID_iQV3CustDispInterface, reinterpret_cast<void**>(&held[t][o])), 0);
     }
