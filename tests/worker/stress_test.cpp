@@ -19,6 +19,9 @@ namespace {
 constexpr int kObjects = 4;
 constexpr int kThreads = 4;
 constexpr int kRounds = 3;
+// In this round the camera fails every call: the workers log and report from
+// their threads at once.
+constexpr int kFailingRound = 1;
 // Updates one thread sends to one object, at most; every thread drops its
 // reference to each object at its own point, so the last release of an
 // object falls on a sending thread while the others go on sending.
@@ -36,10 +39,9 @@ std::u16string Text(int visit) {
   return std::u16string(s.begin(), s.end());
 }
 
-size_t CountEnding(const std::vector<std::string>& lines, const std::string& tail) {
-  return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
-    return line.size() >= tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
-  });
+size_t Count(const std::vector<std::string>& lines, const std::string& part) {
+  return std::count_if(lines.begin(), lines.end(),
+                       [&](const std::string& line) { return line.find(part) != std::string::npos; });
 }
 
 class WorkerStressTest : public InterfaceFixture {
@@ -61,8 +63,12 @@ class WorkerStressTest : public InterfaceFixture {
 };
 
 TEST_F(WorkerStressTest, ObjectsReleasedWhileUpdatesArriveStopTheirWorkersAndLeaveNothing) {
-  std::set<std::string> sent;
+  std::set<std::string> expected;  // bitmaps that may appear
+  int32_t failures = 0;
   for (int round = 0; round < kRounds; ++round) {
+    const bool failing = round == kFailingRound;
+    camera.Fail(failing ? 5 : 0, failing ? "Camera busy" : "");
+    const int32_t callsBefore = camera.Calls();
     // The host's creation requests, one after the other on one thread.
     iQV3ClientInterface* created[kObjects] = {};
     iQV3CustDispInterface* held[kThreads][kObjects] = {};
@@ -74,9 +80,10 @@ TEST_F(WorkerStressTest, ObjectsReleasedWhileUpdatesArriveStopTheirWorkersAndLea
       for (int t = 0; t < kThreads; ++t)
         ASSERT_EQ(created[o]->QueryInterface(IID_iQV3CustDispInterface, reinterpret_cast<void**>(&held[t][o])), 0);
     }
-    for (int t = 0; t < kThreads; ++t)
+    for (int t = 0; t < kThreads && !failing; ++t)
       for (int o = 0; o < kObjects; ++o)
-        for (int i = 0; i < ReleasePoint(t, o); ++i) sent.insert(std::to_string(Visit(round, o, t, i)) + "_0.bmp");
+        for (int i = 0; i < ReleasePoint(t, o); ++i)
+          expected.insert(std::to_string(Visit(round, o, t, i)) + "_0.bmp");
 
     std::vector<std::thread> senders;
     for (int t = 0; t < kThreads; ++t)
@@ -106,18 +113,23 @@ TEST_F(WorkerStressTest, ObjectsReleasedWhileUpdatesArriveStopTheirWorkersAndLea
     for (tInterfaceCommon* obj : AllInterfaces()) ASSERT_EQ(obj, nullptr) << "an object outlived its references";
     // "< Destroy" is written after the worker has stopped and been destroyed.
     const std::vector<std::string> lines = LogLines();
-    EXPECT_EQ(CountEnding(lines, ". Interface initialized ver 4"), size_t(kObjects) * (round + 1));
-    EXPECT_EQ(CountEnding(lines, "> Destroy"), size_t(kObjects) * (round + 1));
-    ASSERT_EQ(CountEnding(lines, "< Destroy"), size_t(kObjects) * (round + 1));
+    EXPECT_EQ(Count(lines, ". Interface initialized ver 4"), size_t(kObjects) * (round + 1));
+    EXPECT_EQ(Count(lines, "> Destroy"), size_t(kObjects) * (round + 1));
+    ASSERT_EQ(Count(lines, "< Destroy"), size_t(kObjects) * (round + 1));
+    if (failing) failures = camera.Calls() - callsBefore;
   }
 
-  // Each text a worker took became its bitmap; texts still queued at a stop
-  // were dropped. Nothing half-done stays behind.
-  EXPECT_TRUE(Reports().empty()) << Reports().front();
+  // Each text a worker took became its bitmap, or, with the camera failing,
+  // one log line and one report; texts still queued at a stop were dropped.
+  // Nothing half-done stays behind.
+  EXPECT_GT(failures, 0);
+  EXPECT_EQ(Count(LogLines(), "): (5) Camera busy"), size_t(failures));
+  const std::vector<std::string> reports = Reports();
+  EXPECT_EQ(reports.size(), size_t(failures));
+  EXPECT_EQ(Count(reports, "Bitmap Scale: Cannot open file"), reports.size());
   const std::vector<std::string> pictures = Pictures();
-  EXPECT_EQ(pictures.size(), size_t(camera.Calls()));
-  for (const std::string& name : pictures) EXPECT_EQ(sent.count(name), 1u) << name;
-  EXPECT_GT(camera.Calls(), 0);
+  EXPECT_EQ(pictures.size(), size_t(camera.Calls() - failures));
+  for (const std::string& name : pictures) EXPECT_EQ(expected.count(name), 1u) << name;
 
   EXPECT_EQ(host.RefCount(), 1) << "only the frame's kept callback";
   KeepCallback(nullptr);
