@@ -58,6 +58,10 @@ void* LoadLibraryByName(const std::u16string& name, std::u16string* errorText);
 // Exact, case-sensitive lookup; null when missing.
 void* FindEntryPoint(void* library, const char* name);
 
+// The stand-in host program: it unloads the plug-in as a host does.
+// Releases a library that LoadLibraryByName loaded; false on failure.
+bool UnloadLibrary(void* library);
+
 // ---- Error reports
 
 // Copies size bytes at address into out; false, without a fault, when they

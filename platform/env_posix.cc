@@ -161,37 +161,7 @@ namespace {
 // the lone surrogates U+DC80..U+DCFF and turn back into the same bytes.
 std::string NativePath(const std::u16string& path) { return ToUtf8(path, true); }
 
-std::u16string FromNative(const char* text) {
-  std::u16string out;
-  const auto* s = reinterpret_cast<const unsigned char*>(text);
-  const size_t n = std::strlen(text);
-  for (size_t i = 0; i < n;) {
-    const unsigned char b = s[i];
-    size_t extra = b < 0x80 ? 0 : b >= 0xC2 && b <= 0xDF ? 1 : b >= 0xE0 && b <= 0xEF ? 2
-                 : b >= 0xF0 && b <= 0xF4 ? 3 : 4;
-    uint32_t c = b & (0x7F >> (extra == 0 ? 0 : extra + 1));
-    bool valid = extra < 4 && i + extra < n;
-    for (size_t k = 1; valid && k <= extra; ++k) {
-      valid = (s[i + k] & 0xC0) == 0x80;
-      c = (c << 6) | (s[i + k] & 0x3F);
-    }
-    if (valid && extra == 2) valid = c >= 0x800 && (c < 0xD800 || c > 0xDFFF);
-    if (valid && extra == 3) valid = c >= 0x10000 && c <= 0x10FFFF;
-    if (!valid) {
-      out += static_cast<char16_t>(0xDC00 + b);
-      ++i;
-      continue;
-    }
-    if (c >= 0x10000) {
-      out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-      out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(c);
-    }
-    i += extra + 1;
-  }
-  return out;
-}
+std::u16string FromNative(const char* text) { return FromUtf8(text, true); }
 
 uint32_t Errno() { return static_cast<uint32_t>(errno); }
 
@@ -374,5 +344,12 @@ bool PinModuleOf(const void* address) {
 bool ProcessIsExiting() { return true; }
 
 void RaiseIntoHost(std::exception_ptr error, const char16_t*, size_t) { std::rethrow_exception(error); }
+
+}  // namespace platform
+
+// The stand-in host program: it unloads the plug-in as a host does.
+namespace platform {
+
+bool UnloadLibrary(void* library) { return dlclose(library) == 0; }
 
 }  // namespace platform

@@ -337,3 +337,10 @@ void RaiseIntoHost(std::exception_ptr error, const char16_t* message, size_t len
 }
 
 }  // namespace platform
+
+// The stand-in host program: it unloads the plug-in as a host does.
+namespace platform {
+
+bool UnloadLibrary(void* library) { return FreeLibrary(static_cast<HMODULE>(library)) != 0; }
+
+}  // namespace platform

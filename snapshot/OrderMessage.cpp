@@ -11,12 +11,8 @@
 
 namespace {
 
-// libxml2's messages are UTF-8; only their ASCII part is kept.
-std::u16string Widen(std::string_view ascii) {
-  std::u16string out;
-  for (const char c : ascii) out += static_cast<unsigned char>(c) < 0x80 ? static_cast<char16_t>(c) : u'?';
-  return out;
-}
+// libxml2's messages are UTF-8.
+std::u16string Widen(std::string_view utf8) { return platform::FromUtf8(std::string(utf8)); }
 
 [[noreturn]] void FailNotWellFormed(std::string_view why) {
   std::u16string message = u"XML text is not well-formed";

@@ -157,7 +157,9 @@ TEST_F(PixcatchInterfaceTest, FillsTypeVersionAndDescriptionOnly) {
   const auto* a = reinterpret_cast<const uint8_t*>(&info);
   for (size_t i = 0; i < sizeof info; ++i) {
     const bool written = (i >= 8 && i <= 13) || (i >= 280 && i <= 298);
-    if (!written) EXPECT_EQ(a[i], b[i]) << "byte " << i;
+    if (!written) {
+      EXPECT_EQ(a[i], b[i]) << "byte " << i;
+    }
   }
   EXPECT_EQ(info.DLLtype, 3);
   EXPECT_EQ(info.DLLVersion, 4);
