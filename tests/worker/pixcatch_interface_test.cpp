@@ -13,52 +13,14 @@
 #include "snapshot/PicGrab.h"
 #include "tests/conversion/fixtures.h"
 #include "tests/harness/boundary.h"
+#include "tests/worker/interface_fixture.h"
 #include "tests/worker/worker_fixture.h"
 
 namespace {
 
 std::string Ascii(const std::u16string& s) { return Narrow(s); }
 
-class PixcatchInterfaceTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    FaultsReset();
-    camera.Reset();
-    saved_class_ = InterfaceClass;
-    InterfaceClass = &PixcatchInterfaceClass;
-    DONEDLL();
-  }
-  void TearDown() override {
-    KeepCallback(nullptr);
-    for (tInterfaceCommon* obj : AllInterfaces()) EXPECT_EQ(obj, nullptr) << "an object outlived its test";
-    DONEDLL();
-    InterfaceClass = saved_class_;
-    SetLogName(u"");
-    EXPECT_EQ(host.RefCount(), 0);
-  }
-
-  // The parameters of a working interface.
-  void Configure() {
-    host.str_own[0] = Ascii(folder / u"own.log");
-    host.str_own[1] = Ascii(folder / u"pictures");
-    host.str_own[2] = Ascii(folder / u"camera.jpg");
-    WriteFile(folder / u"camera.jpg", EncodeJpeg(FlatPicture(32, 32, {10, 20, 30})));
-  }
-  int32_t Request(int32_t number, iQV3ClientInterface** intf) {
-    int32_t version = CurrentInterfaceProtocolVersion;
-    return GetQV3ClientInterface(&version, &host, number, intf);
-  }
-  TPixcatchInterface* Object(int32_t number) {
-    for (tInterfaceCommon* obj : AllInterfaces())
-      if (obj && obj->Number == number) return dynamic_cast<TPixcatchInterface*>(obj);
-    return nullptr;
-  }
-
-  ScratchFolder folder;
-  hosttools::StandInHost host;
-  Camera camera;
-  const tInterfaceClass* saved_class_ = nullptr;
-};
+class PixcatchInterfaceTest : public InterfaceFixture {};
 
 TEST_F(PixcatchInterfaceTest, ReadsItsParametersAndStartsTheWorker) {
   Configure();

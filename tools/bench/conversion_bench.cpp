@@ -5,19 +5,18 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <new>
-#include <random>
 #include <vector>
 
 #include <jpeglib.h>
 
 #include "snapshot/Main.h"
+#include "tools/bench/camera_picture.h"
 
 namespace {
 
@@ -65,47 +64,6 @@ namespace {
 
 using Timer = std::chrono::steady_clock;
 
-// Smooth light and shade with some sensor noise, as a camera gives.
-std::vector<unsigned char> CameraLike(int width, int height, int components) {
-  std::vector<unsigned char> jpeg_bytes;
-  std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * components);
-  std::mt19937 random(1);
-  std::normal_distribution<double> noise(0, 6);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      for (int c = 0; c < components; ++c) {
-        const double v = 128 + 70 * std::sin(x * (0.011 + 0.004 * c)) * std::cos(y * 0.017) +
-                         40 * std::sin((x + y) * 0.05) + noise(random);
-        pixels[(static_cast<size_t>(y) * width + x) * components + c] =
-            static_cast<unsigned char>(std::clamp(v, 0.0, 255.0));
-      }
-    }
-  }
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr err;
-  cinfo.err = jpeg_std_error(&err);
-  jpeg_create_compress(&cinfo);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &out, &size);
-  cinfo.image_width = width;
-  cinfo.image_height = height;
-  cinfo.input_components = components;
-  cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, 85, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = pixels.data() + static_cast<size_t>(cinfo.next_scanline) * width * components;
-    jpeg_write_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_bytes.assign(out, out + size);
-  jpeg_destroy_compress(&cinfo);
-  free(out);
-  return jpeg_bytes;
-}
-
 // libjpeg's defaults: the file through its stdio source, the whole picture
 // into a buffer of its own.
 size_t PlainDecode(const std::filesystem::path& path) {
@@ -151,7 +109,7 @@ int main(int argc, char** argv) {
   std::printf("%-18s %10s %12s %12s %7s %12s %12s  %s\n", "picture", "file KiB", "decode ms", "convert ms", "ratio",
               "heap KiB", "budget KiB", "goals");
   for (const auto& p : pictures) {
-    const std::vector<unsigned char> jpeg = CameraLike(p.width, p.height, p.components);
+    const std::vector<unsigned char> jpeg = CameraLikeJpeg(p.width, p.height, p.components);
     WriteFile(jpeg_path, jpeg);
     PlainDecode(jpeg_path);  // warm up
     ConvertJpegToBmp(jpeg_path.u16string(), 100, 100);
