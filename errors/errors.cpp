@@ -54,7 +54,7 @@ ProcessErrorException::ProcessErrorException(int32_t code, std::u16string_view m
 }
 
 ProcessErrorException::ProcessErrorException(const ProcessErrorException& other)
-    : tInterfacedException(other), IExceptionParam(), ErrorCode(other.ErrorCode) {}
+    : tInterfacedException(other), IExceptionParam(), ErrorCode(other.ErrorCode), ParamSize(other.ParamSize) {}
 
 ProcessErrorException::ProcessErrorException(ProcessErrorException&& other) noexcept
     : tInterfacedException(std::move(other)),

@@ -27,8 +27,10 @@ static bool IsReadable(const void* address, std::size_t size) {
 
 bool ReadMemory(const void* address, void* out, std::size_t size) {
   if (!IsReadable(address, size)) return false;
-  std::memcpy(out, address, size);
-  return true;
+  // The region may go away between the check and the copy (another thread
+  // frees it): this copy fails where memcpy would fault.
+  SIZE_T read = 0;
+  return ReadProcessMemory(GetCurrentProcess(), address, out, size, &read) && read == size;
 }
 
 uint32_t SystemVersion() { return GetVersion(); }
