@@ -37,11 +37,8 @@ struct tFileName {
   char Chars[127];
 };
 
-// Length byte (0..255), then the characters.
-struct tDLLDescription {
-  uint8_t Length;
-  char Chars[255];
-};
+// The description: a length-prefixed string of at most 255 characters.
+using tDLLDescription = tShortString255;
 
 // A register-convention method pointer: code, then object. The code is
 // called with the object in EAX and Sender in EDX.

@@ -17,17 +17,6 @@
 struct tHostObjectOpaque;
 using HostObject = tHostObjectOpaque*;
 
-#pragma pack(push, 1)
-
-// Length byte (0..255) followed by the characters; bytes behind the length
-// are undefined.
-struct tShortString255 {
-  uint8_t Length;
-  char Chars[255];
-};
-
-#pragma pack(pop)
-
 enum tInterfaceEventOption : uint8_t {
   ioDishByGroup = 0,
   ioModifierByGroup = 1,
@@ -244,7 +233,6 @@ struct tErrorParams {
 #pragma pack(pop)
 
 // Records without pointers have one layout everywhere.
-static_assert(sizeof(tShortString255) == 256, "length byte + 255");
 static_assert(sizeof(tInterfaceEventOptions) == 4, "a 32-bit mask");
 static_assert(sizeof(tInterfaceEventInfo) == 1382, "tInterfaceEventInfo");
 static_assert(sizeof(tInterfaceCommonShiftInfo) == 16, "tInterfaceCommonShiftInfo");

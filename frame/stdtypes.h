@@ -29,6 +29,16 @@ inline bool operator==(const TGUID& a, const TGUID& b) {
 }
 inline bool operator!=(const TGUID& a, const TGUID& b) { return !(a == b); }
 
+#pragma pack(push, 1)
+// Length byte (0..255) followed by the characters; bytes behind the length
+// are undefined.
+struct tShortString255 {
+  uint8_t Length;
+  char Chars[255];
+};
+#pragma pack(pop)
+static_assert(sizeof(tShortString255) == 256, "length byte + 255");
+
 inline constexpr int32_t S_OK_ = 0;
 inline constexpr int32_t E_NOINTERFACE_ = static_cast<int32_t>(0x80004002u);
 
