@@ -53,13 +53,13 @@ inline constexpr uint32_t kHostExceptionCode = 0xE0504358;
 // program's folder first; elsewhere "x.dll" is looked for as "x.so" beside
 // the program, then on the library path). On failure answers null and the
 // system's text for it, without trailing blanks, control characters or full
-// stops. A library loaded so is never unloaded.
+// stops. The library itself never releases what it loads so.
 void* LoadLibraryByName(const std::u16string& name, std::u16string* errorText);
 // Exact, case-sensitive lookup; null when missing.
 void* FindEntryPoint(void* library, const char* name);
 
-// The stand-in host program: it unloads the plug-in as a host does.
-// Releases a library that LoadLibraryByName loaded; false on failure.
+// Releases a library that LoadLibraryByName loaded; false on failure. For
+// the stand-in host program, which unloads the plug-in as a host does.
 bool UnloadLibrary(void* library);
 
 // ---- Error reports
