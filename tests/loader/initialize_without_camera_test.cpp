@@ -6,11 +6,10 @@
 #include <vector>
 
 #include "snapshot/PicGrab.h"
+#include "tests/loader/variant.h"
 #include "tests/worker/interface_fixture.h"
 
 namespace {
-
-std::string g_variant;
 
 class InitializeWithoutCamera : public HostFixture {};
 
@@ -23,15 +22,15 @@ TEST_F(InitializeWithoutCamera, Answers8AndStillStopsAndReleasesTheObject) {
 
   const std::string prefix = "Pixcatch interface: ";
   const std::vector<std::string> reports = Reports();
-  if (g_variant == "absent") {
+  if (Variant() == "absent") {
     ASSERT_EQ(reports.size(), 1u);
     const std::string start = prefix + "Library picgrab.dll not loaded: ";
     EXPECT_EQ(reports[0].compare(0, start.size(), start), 0) << reports[0];
-  } else if (g_variant == "only_get_image") {
+  } else if (Variant() == "only_get_image") {
     EXPECT_EQ(reports, std::vector<std::string>{prefix + "The procedure entry point lastError could not be "
                                                          "located in the dynamic library picgrab.dll."});
   } else {
-    FAIL() << "unknown variant " << g_variant;
+    FAIL() << "unknown variant " << Variant();
   }
   // Start line, then the destructor's two lines around the worker's stop.
   const std::vector<std::string> lines = LogLines();
@@ -42,12 +41,3 @@ TEST_F(InitializeWithoutCamera, Answers8AndStillStopsAndReleasesTheObject) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  testing::InitGoogleTest(&argc, argv);
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg.rfind("--variant=", 0) == 0) g_variant = arg.substr(10);
-  }
-  return RUN_ALL_TESTS();
-}
