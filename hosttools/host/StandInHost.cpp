@@ -156,9 +156,17 @@ Bool8 QV3_STDCALL StandInHost::GetStrOwnParameter(iQV3CommonInterface* Caller, i
   const int32_t capacity = *Size;
   *Size = static_cast<int32_t>(text.size() + 1);
   if (Buffer && capacity > 0) {
+    char* bytes = reinterpret_cast<char*>(Buffer);
+    if (str_own_size_in_chars) {
+      const size_t room = 2 * static_cast<size_t>(capacity);
+      const size_t n = std::min(room, text.size());
+      std::memcpy(bytes, text.data(), n);
+      bytes[n] = bytes[n + 1] = 0;
+      return 1;
+    }
     const size_t room = static_cast<size_t>(capacity);
     std::memcpy(Buffer, text.data(), std::min(room, text.size()));
-    if (text.size() < room) reinterpret_cast<char*>(Buffer)[text.size()] = 0;
+    if (text.size() < room) bytes[text.size()] = 0;
   }
   return 1;
 }

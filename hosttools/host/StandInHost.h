@@ -52,6 +52,9 @@ class StandInHost final : public iQV3InterfaceCallBack {
   std::map<int32_t, int32_t> int_own;                   // parameter number
   std::map<int32_t, std::string> str_own;               // parameter number, 8-bit text,
                                                         // written as far as the buffer holds
+  // A host that takes the size of a string own parameter for UTF-16
+  // characters: it writes up to twice the bytes told, then a two-byte zero.
+  bool str_own_size_in_chars = false;
   // A scripted answer for a string system parameter, in place of str_sys:
   // gets the buffer and the size variable (bytes) and answers the Boolean.
   // `call` counts the requests for that key from 0 (see ClearCalls).

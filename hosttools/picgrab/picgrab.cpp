@@ -13,6 +13,7 @@ struct Control {
   std::mutex mutex;
   std::condition_variable changed;
   int32_t failureCode = 0;
+  uint32_t errorLength = 0;
   std::string failureText;
   bool damaged = false;
   bool hold = false;
@@ -126,6 +127,16 @@ int32_t QV3_STDCALL getImageByURI(const char* uri, const char* fileName) {
 }
 
 void QV3_STDCALL lastError(char* buffer, uint32_t size) {
+  uint32_t overrun;
+  {
+    std::lock_guard<std::mutex> lock(control().mutex);
+    overrun = control().errorLength;
+  }
+  if (buffer && overrun > 0) {
+    std::memset(buffer, 'e', overrun);
+    buffer[overrun] = '\0';
+    return;
+  }
   if (!buffer || size == 0) return;
   const size_t n = std::min<size_t>(t_lastError.size(), size - 1);
   std::memcpy(buffer, t_lastError.data(), n);
@@ -137,6 +148,7 @@ void picgrab_reset() {
   std::lock_guard<std::mutex> lock(c.mutex);
   c.failureCode = 0;
   c.failureText.clear();
+  c.errorLength = 0;
   c.damaged = false;
   c.hold = false;
   c.calls = 0;
@@ -148,6 +160,11 @@ void picgrab_set_failure(int32_t code, const char* text) {
   std::lock_guard<std::mutex> lock(control().mutex);
   control().failureCode = code;
   control().failureText = text ? text : "";
+}
+
+void picgrab_set_error_length(uint32_t length) {
+  std::lock_guard<std::mutex> lock(control().mutex);
+  control().errorLength = length;
 }
 
 void picgrab_set_damaged(int32_t on) {

@@ -16,6 +16,9 @@ void QV3_STDCALL lastError(char* buffer, uint32_t size);
 void picgrab_reset();
 // Every call fails with `code` and `text` until called with code 0.
 void picgrab_set_failure(int32_t code, const char* text);
+// From now on lastError writes `length` bytes of text and a zero, whatever
+// size it is told (a peer that overruns its buffer); 0: back to honest.
+void picgrab_set_error_length(uint32_t length);
 // Writes only the first half of the picture (a damaged JPEG).
 void picgrab_set_damaged(int32_t on);
 // While on, calls wait inside getImageByURI until it is turned off.

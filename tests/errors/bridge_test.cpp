@@ -7,6 +7,7 @@
 #include <map>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "errors/errors.h"
@@ -125,6 +126,17 @@ class EAbortLookalike : public Exception {
   EAbortLookalike() : Exception(u"looks aborted") {}
   const char* ClassName() const override { return "eAbORT"; }
 };
+// An interfaced exception: its class name is read through ClassNamePtr.
+class EInterfacedAbort : public tInterfacedException {
+ public:
+  EInterfacedAbort() : tInterfacedException(u"interfaced abort") {}
+
+ protected:
+  const uint8_t* PrefixedClassName() const override { return kName.Prefixed(); }
+
+ private:
+  static constexpr PrefixedName kName{"eABORT"};
+};
 class EDerivedAbort : public EAbort {
  public:
   EDerivedAbort() : EAbort(u"derived abort") {}
@@ -175,6 +187,7 @@ TEST(FillExceptionAddressVar, TakesTextAndAddressOfTheExceptionBeingHandled) {
       {"EAbort in other case", [] { Raise(EAbortLookalike()); }, false, true, "", 31},
       {"derived from EAbort", [] { Raise(EDerivedAbort()); }, true, false, "derived abort", 31},
       {"interfaced", [] { Raise(ProcessErrorException(7, u"Bad")); }, true, false, "ZELERR(7):Bad", 31},
+      {"interfaced EAbort in other case", [] { Raise(EInterfacedAbort()); }, false, true, "", 31},
       {"255 bytes", [] { Raise(Exception(msg255)); }, true, false, long255, 31},
       {"300 bytes", [] { Raise(Exception(msg300)); }, true, false, std::string(255, 'y'), 31},
       {"unmappable", [] { Raise(Exception(u"L\u0141x")); }, true, false, "L?x", 31},
@@ -287,6 +300,60 @@ TEST_F(ProcessErrorTest, OutsideAHandlerTheRecordCarriesCodeMessageAndLastErrorO
     EXPECT_EQ(call.error_info_arg, 0u);
     EXPECT_EQ(call.need_raise_before, 0);
   }
+}
+
+TEST_F(ProcessErrorTest, InsideAHandlerTheExceptionCountsFromCode100On) {
+  // Signed: the lowest codes are below 100, not huge unsigned ones.
+  const int32_t codes[] = {INT32_MIN, -1, 0, 99, 100, 101, INT32_MAX};
+  uint32_t own_error = 600;
+  for (const int32_t code : codes) {
+    SCOPED_TRACE(code);
+    FaultsReset();
+    const void* raised_at = nullptr;
+    try {
+      platform::SetLastSystemError(++own_error);
+      Raise(Exception(u"boom"));
+    } catch (const Exception& e) {
+      raised_at = e.RaiseAddress();
+      platform::SetLastSystemError(1);
+      ProcessError(code, ToShortString("m"));
+    }
+    const tNewErrorInfo r = OnlyReport();
+    const bool counts = code >= 100;
+    EXPECT_EQ(+r.Code, code);
+    EXPECT_EQ(+r.WinErr, counts ? own_error : 0u);
+    EXPECT_EQ(+r.ErrAddr, counts ? raised_at : nullptr);
+    EXPECT_EQ(Text(r.ExceptionText), counts ? "boom" : "");
+    if (!counts) {
+      EXPECT_EQ(+r.ExcEBP, nullptr);
+    }
+  }
+}
+
+TEST_F(ProcessErrorTest, RaisesOnTwoThreadsCarryEachThreadsOwnCodeAndText) {
+  FaultsRaiseWhen("first", 11, "first failed");
+  FaultsRaiseWhen("second", 22, "second failed");
+  struct Seen {
+    int wrong = 0, missing = 0;
+  };
+  auto run = [](const char* message, int32_t code, const std::u16string& text, Seen* seen) {
+    for (int i = 0; i < 300; ++i) {
+      try {
+        ProcessError(101, ToShortString(message));
+        ++seen->missing;
+      } catch (const ProcessErrorException& e) {
+        if (e.ErrorCode != code || e.Message() != text) ++seen->wrong;
+      }
+    }
+  };
+  Seen a, b;
+  std::thread first(run, "first", 11, u"ZELERR(11):first failed", &a);
+  std::thread second(run, "second", 22, u"ZELERR(22):second failed", &b);
+  first.join();
+  second.join();
+  EXPECT_EQ(a.wrong + a.missing, 0);
+  EXPECT_EQ(b.wrong + b.missing, 0);
+  EXPECT_EQ(CallsOf(feProcessErrorRec).size(), 600u);
 }
 
 TEST_F(ProcessErrorTest, NoStackBytesReachTheRecord) {

@@ -262,6 +262,21 @@ TEST_F(Ownership, SetParamObjFreesTheBlockAndReplacesTheObject) {
   EXPECT_EQ(freed_blocks, (std::vector<uintptr_t>{0x300, 0x400}));
 }
 
+TEST_F(Ownership, SetParamObjWithAnotherObjectFreesTheOldOneOnce) {
+  int new_deaths = 0;
+  Counted* second = new Counted(&new_deaths);
+  {
+    ProcessErrorException e(1, u"", new Counted(&deaths));
+    e.SetParamObj(second);
+    EXPECT_EQ(deaths, 1);
+    EXPECT_EQ(new_deaths, 0);
+    EXPECT_EQ(e.ParamObj(), second);
+  }
+  EXPECT_EQ(deaths, 1);
+  EXPECT_EQ(new_deaths, 1);
+  EXPECT_TRUE(freed_blocks.empty());
+}
+
 TEST_F(Ownership, CopiesAndRaisesNeverFreeTwice) {
   {
     ProcessErrorException original(1, u"m", new Counted(&deaths));

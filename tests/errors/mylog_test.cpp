@@ -51,11 +51,13 @@ TEST_F(LogTest, EveryLineSetsTheFileFirst) {
   Log(u"next");
   const std::u16string with_nul(u"ab\0cd", 5);
   Log(with_nul);
+  Log(u"L\u0141x");  // no such letter in the code page: its default character
   EXPECT_EQ(Trace(), (std::vector<std::string>{
                          SetName("C:\\logs\\pix.log"), Line("Error at procedure abc: (7) timeout"),
                          SetName("C:\\logs\\pix.log"), Line("50% done %s"),
                          SetName("other.log"), Line("next"),
                          SetName("other.log"), Line("ab"),
+                         SetName("other.log"), Line("L?x"),
                      }));
 }
 
@@ -145,6 +147,23 @@ TEST_F(WriteExceptionTest, CarriesTheLastSystemErrorOfItsCall) {
   platform::SetLastSystemError(77);
   WriteException(u"plain", {});
   EXPECT_EQ(+OnlyReport().WinErr, 77u);
+}
+
+TEST_F(WriteExceptionTest, InsideAHandlerTheStageFormCarriesTheExceptionsOwnError) {
+  const void* raised_at = nullptr;
+  try {
+    platform::SetLastSystemError(321);
+    Raise(Exception(u"disk gone"));
+  } catch (const Exception& e) {
+    raised_at = e.RaiseAddress();
+    platform::SetLastSystemError(1);
+    WriteException(e, u"Save");
+  }
+  const tNewErrorInfo r = OnlyReport();
+  EXPECT_EQ(+r.WinErr, 321u);
+  EXPECT_EQ(+r.ErrAddr, raised_at);
+  EXPECT_EQ(Text(r.ErrorMessage), "Pixcatch interface: Save: disk gone");
+  EXPECT_EQ(Text(r.ExceptionText), "disk gone");
 }
 
 TEST_F(WriteExceptionTest, ARaiseOfTheErrorLibraryReachesTheCaller) {

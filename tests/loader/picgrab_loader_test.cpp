@@ -6,10 +6,9 @@
 
 #include "hosttools/faults/faults_hooks.h"
 #include "snapshot/PicGrab.h"
+#include "tests/loader/variant.h"
 
 namespace {
-
-std::string g_variant;
 
 std::vector<std::string> Reports() {
   std::vector<std::string> reports;
@@ -29,7 +28,7 @@ TEST(PicGrabLoader, AnswersAndReportsForThisVariant) {
   const bool loaded = LoadPicGrabLibrary();
   const std::vector<std::string> reports = Reports();
 
-  if (g_variant == "both") {
+  if (Variant() == "both") {
     EXPECT_TRUE(loaded);
     EXPECT_TRUE(reports.empty());
     const TGetImageByURI image = getImageByURI.load();
@@ -40,7 +39,7 @@ TEST(PicGrabLoader, AnswersAndReportsForThisVariant) {
     EXPECT_EQ(getImageByURI.load(), image);
     EXPECT_EQ(lastError.load(), text);
     EXPECT_TRUE(Reports().empty());
-  } else if (g_variant == "absent" || g_variant == "not_a_library") {
+  } else if (Variant() == "absent" || Variant() == "not_a_library") {
     EXPECT_FALSE(loaded);
     ASSERT_EQ(reports.size(), 1u);
     const std::string start = kPrefix + "Library picgrab.dll not loaded: ";
@@ -49,33 +48,24 @@ TEST(PicGrabLoader, AnswersAndReportsForThisVariant) {
     EXPECT_NE(reports[0].back(), '.');
     EXPECT_EQ(getImageByURI.load(), nullptr);
     EXPECT_EQ(lastError.load(), nullptr);
-  } else if (g_variant == "only_last_error") {
+  } else if (Variant() == "only_last_error") {
     EXPECT_FALSE(loaded);
     EXPECT_EQ(reports, std::vector<std::string>{Missing("getImageByURI")});
     EXPECT_EQ(getImageByURI.load(), nullptr);
     EXPECT_NE(lastError.load(), nullptr);
-  } else if (g_variant == "only_get_image") {
+  } else if (Variant() == "only_get_image") {
     EXPECT_FALSE(loaded);
     EXPECT_EQ(reports, std::vector<std::string>{Missing("lastError")});
     EXPECT_NE(getImageByURI.load(), nullptr);
     EXPECT_EQ(lastError.load(), nullptr);
-  } else if (g_variant == "neither" || g_variant == "wrong_case") {
+  } else if (Variant() == "neither" || Variant() == "wrong_case") {
     EXPECT_FALSE(loaded);
     EXPECT_EQ(reports, (std::vector<std::string>{Missing("getImageByURI"), Missing("lastError")}));
     EXPECT_EQ(getImageByURI.load(), nullptr);
     EXPECT_EQ(lastError.load(), nullptr);
   } else {
-    FAIL() << "unknown variant " << g_variant;
+    FAIL() << "unknown variant " << Variant();
   }
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  testing::InitGoogleTest(&argc, argv);
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg.rfind("--variant=", 0) == 0) g_variant = arg.substr(10);
-  }
-  return RUN_ALL_TESTS();
-}

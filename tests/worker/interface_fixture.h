@@ -12,11 +12,11 @@
 #include "tests/conversion/fixtures.h"
 #include "tests/worker/worker_fixture.h"
 
-class InterfaceFixture : public ::testing::Test {
+// Without the stand-in camera, for processes where none can be found.
+class HostFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     FaultsReset();
-    camera.Reset();
     saved_class_ = InterfaceClass;
     InterfaceClass = &PixcatchInterfaceClass;
     DONEDLL();
@@ -49,8 +49,17 @@ class InterfaceFixture : public ::testing::Test {
 
   ScratchFolder folder;
   hosttools::StandInHost host;
-  Camera camera;
 
  private:
   const tInterfaceClass* saved_class_ = nullptr;
+};
+
+class InterfaceFixture : public HostFixture {
+ protected:
+  void SetUp() override {
+    HostFixture::SetUp();
+    camera.Reset();
+  }
+
+  Camera camera;
 };

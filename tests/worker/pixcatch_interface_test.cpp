@@ -117,15 +117,28 @@ TEST_F(PixcatchInterfaceTest, ThePictureFolderEndsInOneDelimiter) {
   }
 }
 
-TEST_F(PixcatchInterfaceTest, AStringParameterFillingTheWholeBufferIsTakenWhole) {
+TEST_F(PixcatchInterfaceTest, AStringParameterIsTakenToTheSizeToldAndNoFurther) {
+  const struct {
+    const char* what;
+    bool size_in_chars;
+  } cases[] = {
+      {"128 bytes and no zero", false},
+      {"256 bytes and a two-byte zero", true},  // a host that counts UTF-16 characters
+  };
   Configure();
-  host.str_own[2] = std::string(200, 'u');  // the host writes 128 bytes and no zero
-  iQV3ClientInterface* intf = nullptr;
-  ASSERT_EQ(Request(1, &intf), ierOk);
-  EXPECT_EQ(Object(1)->URI, std::u16string(128, u'u'));
-  for (const hosttools::HostCall& ask : host.CallsTo(hosttools::kGetStrOwnParameter))
-    EXPECT_EQ(ask.args.back(), 128) << "the size told";
-  intf->_Release();
+  host.str_own[2] = std::string(300, 'u');
+  int32_t number = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    host.str_own_size_in_chars = c.size_in_chars;
+    host.ClearCalls();
+    iQV3ClientInterface* intf = nullptr;
+    ASSERT_EQ(Request(++number, &intf), ierOk);
+    EXPECT_EQ(Object(number)->URI, std::u16string(128, u'u'));
+    for (const hosttools::HostCall& ask : host.CallsTo(hosttools::kGetStrOwnParameter))
+      EXPECT_EQ(ask.args.back(), 128) << "the size told";
+    intf->_Release();
+  }
 }
 
 TEST_F(PixcatchInterfaceTest, QueuesOnlySituation19) {

@@ -109,6 +109,18 @@ TEST_F(SenderThreadTest, CameraFailureIsLoggedThenPurgesAndFailsTheConversion) {
   EXPECT_GT(text_length, 0);
 }
 
+TEST_F(SenderThreadTest, AnErrorTextLongerThanItsSizeIsReadOnlyToThatSize) {
+  camera.Fail(5, "unused");
+  camera.ErrorLength(1500);  // told 1025, writes 1500 and a zero
+  Start();
+  sender->Append(Order(1, 0));
+  ASSERT_TRUE(WaitUntil([] { return Reports().size() == 1; }));
+  Stop();
+  const std::string jpg = Narrow(folder / u"1_0.jpg");
+  EXPECT_EQ(LogLines(), std::vector<std::string>{"Error at procedure getImageByURI(" + Narrow(owner.URI) + ", " +
+                                                 jpg + "): (5) " + std::string(1025, 'e')});
+}
+
 TEST_F(SenderThreadTest, WithoutAnOwnLogTheReportIsTheOnlyTraceOfACameraFailure) {
   SetLogName(u"");
   camera.Fail(5, "camera offline");

@@ -32,6 +32,7 @@ Camera::Camera() {
   if (!library) throw std::runtime_error("stand-in camera not found: " + Narrow(why));
   reset = EntryPoint<decltype(reset)>(library, "picgrab_reset");
   set_failure = EntryPoint<decltype(set_failure)>(library, "picgrab_set_failure");
+  set_error_length = EntryPoint<decltype(set_error_length)>(library, "picgrab_set_error_length");
   set_damaged = EntryPoint<decltype(set_damaged)>(library, "picgrab_set_damaged");
   set_hold = EntryPoint<decltype(set_hold)>(library, "picgrab_set_hold");
   calls = EntryPoint<decltype(calls)>(library, "picgrab_calls");

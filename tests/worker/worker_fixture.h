@@ -12,6 +12,8 @@
 struct Camera {
   Camera();
   void Fail(int32_t code, const char* text) const { set_failure(code, text); }
+  // lastError writes this many bytes whatever size it is told (0: honest).
+  void ErrorLength(uint32_t length) const { set_error_length(length); }
   void Damaged(bool on) const { set_damaged(on ? 1 : 0); }
   void Hold(bool on) const { set_hold(on ? 1 : 0); }
   int32_t Calls() const { return calls(); }
@@ -21,6 +23,7 @@ struct Camera {
 
   void (*reset)();
   void (*set_failure)(int32_t, const char*);
+  void (*set_error_length)(uint32_t);
   void (*set_damaged)(int32_t);
   void (*set_hold)(int32_t);
   int32_t (*calls)();
