@@ -325,12 +325,18 @@ int32_t tInterfaceCommon::QueryInterface(const TGUID& IID, void** Obj) {
 uint32_t tInterfaceCommon::_AddRef() { return static_cast<uint32_t>(++refcount_); }
 
 uint32_t tInterfaceCommon::_Release() {
-  const int32_t left = --refcount_;
-  if (left == 0) {
-    int32_t expected = 0;
-    if (refcount_.compare_exchange_strong(expected, kDestroying)) delete this;
+  // The last reference goes straight to the destroying mark: a count that
+  // sat at 0 first could be revived by a lookup and freed by its release
+  // while this one still had the object in hand.
+  int32_t count = refcount_.load();
+  for (;;) {
+    const bool last = count == 1;
+    if (refcount_.compare_exchange_weak(count, last ? kDestroying : count - 1)) {
+      if (!last) return static_cast<uint32_t>(count - 1);
+      delete this;
+      return 0;
+    }
   }
-  return static_cast<uint32_t>(left);
 }
 
 bool tInterfaceCommon::TryAddRef() {

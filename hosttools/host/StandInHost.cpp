@@ -253,7 +253,7 @@ Bool8 QV3_REGISTER StandInHost::NewEvent(iQV3CommonInterface* Caller, int32_t A,
 
 void QV3_REGISTER StandInHost::AllocateString(pHostString Str, int32_t Length) {
   Record(kAllocateString, nullptr, {Word(Str), Length});
-  if (!Str) return;
+  if (!Str || allocate_nothing) return;
   const size_t units = Length > 0 ? static_cast<size_t>(Length) : 0;
   std::unique_ptr<char16_t[]> storage(new char16_t[units + 1]());
   HostString handle = storage.get();

@@ -69,6 +69,9 @@ class StandInHost final : public iQV3InterfaceCallBack {
   HostData data;
 
   // ---- host strings
+  // A host that runs out of strings: AllocateString records the call and
+  // leaves the variable as it was.
+  bool allocate_nothing = false;
   // The text of a host string this host allocated (its full length).
   std::u16string HostStringText(HostString str) const;
   bool IsHostString(HostString str) const;

@@ -1,6 +1,7 @@
 // Registration, the handshake and the registry of live objects.
 #include <array>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 
 #include "tests/frame/frame_fixture.h"
@@ -94,14 +95,36 @@ TEST_F(FrameTest, RefusedRequestStillReplacesTheCallback) {
   EXPECT_EQ(second.RefCount(), 0);
 }
 
-TEST_F(FrameTest, NullCallbackIsRefusedAndKeepsTheOldOne) {
+TEST_F(FrameTest, NullArgumentIsRefusedAndKeepsTheOldCallback) {
   void* intf = nullptr;
   ASSERT_EQ(Client(1, &intf), ierOk);
+  hosttools::StandInHost second;
   int32_t version = 11;
-  EXPECT_EQ(GetQV3ClientInterface(&version, nullptr, 2, reinterpret_cast<iQV3ClientInterface**>(&intf)),
-            ierBadInterfaceParameters);
-  EXPECT_EQ(cb().get(), &host);
-  EXPECT_EQ(Listed(), 1u);
+  void* answer = nullptr;
+  struct Case {
+    const char* name;
+    int32_t* version;
+    iQV3InterfaceCallBack* callback;
+    void** intf;
+  };
+  const Case cases[] = {{"no callback", &version, nullptr, &answer},
+                        {"no version", nullptr, &second, &answer},
+                        {"no answer variable", &version, &second, nullptr}};
+  for (const Case& c : cases) {
+    for (bool client : {true, false}) {
+      const int32_t r =
+          client ? GetQV3ClientInterface(c.version, c.callback, 2,
+                                         reinterpret_cast<iQV3ClientInterface**>(c.intf))
+                 : GetQV3ServerInterface(c.version, c.callback, 2,
+                                         reinterpret_cast<iQV3ServerInterface**>(c.intf));
+      EXPECT_EQ(r, ierBadInterfaceParameters) << c.name;
+      EXPECT_EQ(cb().get(), &host) << c.name;
+      EXPECT_EQ(answer, nullptr) << c.name;
+      EXPECT_EQ(Listed(), 1u) << c.name;
+    }
+  }
+  EXPECT_EQ(second.RefCount(), 0);
+  EXPECT_TRUE(second.Calls().empty());
   slots::Release(intf);
 }
 
@@ -155,9 +178,13 @@ TEST_F(FrameTest, MiddleServerVersionAgainstTheClassMinimum) {
     if (intf) slots::Release(intf);
   }
   const auto reads = host.CallsTo(hosttools::kGetStrSysParameter);
-  ASSERT_FALSE(reads.empty());
-  EXPECT_EQ(reads[0].caller, nullptr);
-  EXPECT_EQ(reads[0].args[2], 512);
+  ASSERT_EQ(reads.size(), std::size(cases));
+  for (const hosttools::HostCall& read : reads) {
+    EXPECT_EQ(read.text, u"#SYS#MidServVersion");  // read as UTF-16 by the host
+    EXPECT_EQ(read.caller, nullptr);
+    EXPECT_EQ(read.args[0], 0);  // CashID
+    EXPECT_EQ(read.args[2], 512);
+  }
 }
 
 TEST(CompareVersions, BySign) {
@@ -235,16 +262,24 @@ TEST_F(FrameTest, FailingInitializeDestroysTheNewObject) {
 }
 
 TEST_F(FrameTest, ExceptionOutOfInitializeReleasesTheNewObject) {
+  // The variable held another object's interface: released once, then empty.
+  void* held = nullptr;
+  ASSERT_EQ(Client(3, &held), ierOk);
+  slots::AddRef(held);
+  TestInterface* other = Object(held);
   knobs.initialize_throws = true;
-  void* intf = nullptr;
+  void* intf = held;
   EXPECT_EQ(RaisedMessage([&] { Client(4, &intf); }), u"start failed");
   EXPECT_EQ(intf, nullptr);
+  EXPECT_EQ(other->RefCount(), 1);
   EXPECT_EQ(knobs.destroyed, 1);
-  EXPECT_EQ(Listed(), 0u);
+  EXPECT_EQ(Listed(), 1u);
+  slots::Release(held);
+  EXPECT_EQ(knobs.destroyed, 2);
   // A later request starts a new object.
   knobs.initialize_throws = false;
   ASSERT_EQ(Client(4, &intf), ierOk);
-  EXPECT_EQ(knobs.initialized, 2);
+  EXPECT_EQ(knobs.initialized, 3);
   slots::Release(intf);
 }
 
@@ -262,6 +297,13 @@ TEST_F(FrameTest, ServerRequestForAClientObjectLeavesBothAlone) {
 
 TEST_F(FrameTest, CommonClassMeetsTheCastError) {
   InterfaceClass = &CommonInterfaceClass;
+  knobs.dll_version = 5;  // the test class's, not asked
+  tDLLInfo info{};
+  int32_t error = 0;
+  EXPECT_TRUE(IsTrue(INITDLL(0, nullptr, InterfaceDLLType, &error, &info, 0)));
+  EXPECT_EQ(info.DLLtype, InterfaceDLLType);
+  EXPECT_EQ(info.DLLVersion, 1);
+  EXPECT_EQ(error, 0);
   void* intf = nullptr;
   EXPECT_EQ(RaisedMessage([&] { Client(1, &intf); }), u"Interface not supported");
   EXPECT_EQ(intf, nullptr);

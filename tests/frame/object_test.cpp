@@ -283,6 +283,30 @@ TEST_F(ObjectTest, HostStringCopies) {
   EXPECT_EQ(object_->GetHostString(nullptr), u"");
 }
 
+TEST_F(ObjectTest, HostStringsWithoutAnAllocationOrACallback) {
+  HostString kept = nullptr;
+  object_->SetHostString(&kept, u"kept");
+  host.ClearCalls();
+
+  // The host allocates nothing: nothing is copied.
+  host.allocate_nothing = true;
+  HostString str = nullptr;
+  object_->SetHostString(&str, u"abc");
+  EXPECT_EQ(str, nullptr);
+  EXPECT_EQ(host.CallsTo(hosttools::kAllocateString).size(), 1u);
+  host.allocate_nothing = false;
+
+  // No kept callback: no host call, an empty answer, the variable untouched.
+  KeepCallback(nullptr);
+  host.ClearCalls();
+  EXPECT_EQ(object_->GetHostString(kept), u"");
+  const HostString before = kept;
+  object_->SetHostString(&kept, u"other");
+  EXPECT_EQ(kept, before);
+  EXPECT_EQ(host.HostStringText(kept), u"kept");
+  EXPECT_TRUE(host.Calls().empty());
+}
+
 // An override that raises: the exception goes on to the caller (Linux), or
 // becomes a structured exception for the host (Windows).
 class Raising : public TCommonClientInterface {
