@@ -253,7 +253,7 @@ void FillExceptionAddressVarFrom(const void* frame, int32_t SkipLevels, tNewErro
   info.Code = ErrorCode;
   FillExceptionAddressVar(DefSkipLevels, info);
   info.ErrorMessage.Length = ErrorMessage.Length;
-  std::memcpy(info.ErrorMessage.Text, ErrorMessage.Text, ErrorMessage.Length);
+  std::memcpy(info.ErrorMessage.Chars, ErrorMessage.Chars, ErrorMessage.Length);
   Bool8 NeedRaise = 0;
   ProcessErrorRec(&info, &NeedRaise, nullptr);
   if (!IsTrue(NeedRaise)) return;

@@ -10,22 +10,15 @@
 #include "frame/stdtypes.h"
 #include "platform/callconv.h"
 
-// A length-prefixed 8-bit string of at most 255 bytes; the bytes behind the
-// text carry no meaning.
-struct ShortString {
-  uint8_t Length;
-  char Text[255];
-
-  std::string_view View() const { return {Text, Length}; }
-};
-static_assert(sizeof(ShortString) == 256, "ShortString is 256 bytes");
+// A length-prefixed 8-bit string of at most 255 bytes.
+using ShortString = tShortString255;
 
 // Bytes as a ShortString, cut after 255; the rest of it is zero.
 inline ShortString ToShortString(std::string_view bytes) {
   ShortString s;
   std::memset(&s, 0, sizeof s);
   s.Length = static_cast<uint8_t>(bytes.size() < 255 ? bytes.size() : 255);
-  std::memcpy(s.Text, bytes.data(), s.Length);
+  std::memcpy(s.Chars, bytes.data(), s.Length);
   return s;
 }
 

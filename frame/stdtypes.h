@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "frame/Exception.h"
 #include "platform/callconv.h"
@@ -35,6 +36,8 @@ inline bool operator!=(const TGUID& a, const TGUID& b) { return !(a == b); }
 struct tShortString255 {
   uint8_t Length;
   char Chars[255];
+
+  std::string_view View() const { return {Chars, Length}; }
 };
 #pragma pack(pop)
 static_assert(sizeof(tShortString255) == 256, "length byte + 255");

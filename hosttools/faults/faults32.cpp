@@ -59,7 +59,7 @@ void AppendLine(const std::string& path, const std::string& line) {
   }
 }
 
-std::string View(const ShortString& s) { return std::string(s.Text, s.Length); }
+std::string View(const ShortString& s) { return std::string(s.View()); }
 
 }  // namespace
 
@@ -127,7 +127,7 @@ void QV3_REGISTER SetLogFileInfo(uint8_t LogType, const ShortString* FileName, i
   c.log_type = LogType;
   c.param1 = Param1;
   c.param2 = Param2;
-  SetText(c, FileName->Text, FileName->Length);
+  SetText(c, FileName->Chars, FileName->Length);
   std::lock_guard<std::mutex> hold(s.lock);
   s.calls.push_back(c);
   s.log_files[LogType] = View(*FileName);

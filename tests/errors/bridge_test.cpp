@@ -166,7 +166,7 @@ Filled FillInHandler(int32_t code, Thrower thrower) {
   return f;
 }
 
-std::string Text(const ShortString& s) { return std::string(s.Text, s.Length); }
+std::string Text(const ShortString& s) { return std::string(s.View()); }
 
 TEST(FillExceptionAddressVar, TakesTextAndAddressOfTheExceptionBeingHandled) {
   struct Case {
@@ -359,8 +359,8 @@ TEST_F(ProcessErrorTest, RaisesOnTwoThreadsCarryEachThreadsOwnCodeAndText) {
 TEST_F(ProcessErrorTest, NoStackBytesReachTheRecord) {
   ProcessError(101, ToShortString("ab"));
   const tNewErrorInfo r = OnlyReport();
-  for (int i = 2; i < 255; ++i) EXPECT_EQ(r.ErrorMessage.Text[i], 0) << i;
-  for (int i = 0; i < 255; ++i) EXPECT_EQ(r.ExceptionText.Text[i], 0) << i;
+  for (int i = 2; i < 255; ++i) EXPECT_EQ(r.ErrorMessage.Chars[i], 0) << i;
+  for (int i = 0; i < 255; ++i) EXPECT_EQ(r.ExceptionText.Chars[i], 0) << i;
 }
 
 TEST_F(ProcessErrorTest, InsideAHandlerTheLastErrorIsTheExceptionsOwn) {

@@ -32,5 +32,5 @@ class FaultsTest : public ::testing::Test {
     tNewErrorInfo none{};
     return reports.empty() ? none : reports[0].report;
   }
-  static std::string Text(const ShortString& s) { return std::string(s.Text, s.Length); }
+  static std::string Text(const ShortString& s) { return std::string(s.View()); }
 };

@@ -64,7 +64,7 @@ TEST_F(StandIn, KeepsOneRecordPerThread) {
 
   EXPECT_THROW(ProcessError(101, ToShortString("raise")), ProcessErrorException);
   EXPECT_EQ(+mine->FLastError, 21);
-  EXPECT_EQ(std::string(mine->FLastErrorMessage.Text, mine->FLastErrorMessage.Length), "from main");
+  EXPECT_EQ(mine->FLastErrorMessage.View(), "from main");
 }
 
 }  // namespace
