@@ -14,6 +14,7 @@
 
 #include "platform/env.h"
 #include "snapshot/AutoResetEvent.h"
+#include "snapshot/Main.h"
 
 // What the worker reads from its owner. The settings are written before the
 // worker exists and never change afterwards; InDestroy crosses threads.
@@ -27,7 +28,7 @@ struct SenderOwner {
   // clock of the purge schedule: tests shorten or replace them.
   uint32_t WaitMilliseconds = 60000;
   uint32_t StopPollMilliseconds = 100;
-  std::function<double()> Now = platform::LocalNow;
+  Clock Now = platform::LocalNow;
 };
 
 class TSenderThread {
