@@ -15,8 +15,8 @@
 namespace {
 
 constexpr uint32_t kErrorTextSize = 1025;
-// The camera library writes into more than it is told, so a peer that
-// overruns its size cannot overrun us.
+// A camera library may write past the size it is told: the margin keeps
+// that inside our buffer, and only the told size is read.
 constexpr uint32_t kErrorBufferSize = kErrorTextSize + 1024;
 constexpr double kOneHour = 1.0 / 24;
 
