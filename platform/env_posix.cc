@@ -1,18 +1,38 @@
 #include "platform/env.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <ctime>
-
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/time.h>
 #include <unistd.h>
 
-#include <dlfcn.h>
-#include <sys/stat.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
-#include <unistd.h>
+
+#include "platform/utf8.h"
+
+namespace platform {
+namespace {
+
+// Paths travel as UTF-16; bytes of a file name that are no valid UTF-8 become
+// the lone surrogates U+DC80..U+DCFF and turn back into the same bytes.
+std::string NativePath(const std::u16string& path) { return ToUtf8(path, true); }
+std::u16string FromNative(const char* text) { return FromUtf8(text, true); }
+
+// A system text without trailing blanks, control characters or full stops.
+std::u16string TrimTextEnd(std::u16string text) {
+  while (!text.empty() && (text.back() <= u' ' || text.back() == u'.')) text.pop_back();
+  return text;
+}
+
+}  // namespace
+}  // namespace platform
 
 namespace platform {
 
@@ -82,22 +102,17 @@ std::string ProgramFolder8() {
   std::string s(path, static_cast<size_t>(n));
   return s.substr(0, s.rfind('/'));
 }
-
-std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
-std::u16string Widen(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 }  // namespace
 
 void* LoadLibraryByName(const std::u16string& name, std::u16string* errorText) {
-  std::string file = Narrow(name);
+  std::string file = NativePath(name);
   if (file.size() > 4 && file.compare(file.size() - 4, 4, ".dll") == 0) file.replace(file.size() - 4, 4, ".so");
   void* library = nullptr;
   if (file.find('/') == std::string::npos) library = dlopen((ProgramFolder8() + "/" + file).c_str(), RTLD_NOW);
   if (!library) library = dlopen(file.c_str(), RTLD_NOW);
   if (!library && errorText) {
     const char* why = dlerror();
-    std::u16string text = Widen(why ? why : "cannot load library");
-    while (!text.empty() && (text.back() <= u' ' || text.back() == u'.')) text.pop_back();
-    *errorText = text;
+    *errorText = TrimTextEnd(FromNative(why ? why : "cannot load library"));
   }
   return library;
 }
@@ -117,16 +132,16 @@ namespace platform {
 
 char16_t PathDelimiter() { return u'/'; }
 
-std::u16string ProgramFolder() { return Widen(ProgramFolder8() + "/"); }
+std::u16string ProgramFolder() { return FromNative((ProgramFolder8() + "/").c_str()); }
 
 bool CreateFolders(const std::u16string& path) {
-  std::string folder = Narrow(path);
+  std::string folder = NativePath(path);
   while (!folder.empty() && folder.back() == '/') folder.pop_back();
   if (folder.empty()) return true;
   struct stat st;
   if (stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
   const size_t parent = folder.rfind('/');
-  if (parent != std::string::npos && parent > 0 && !CreateFolders(Widen(folder.substr(0, parent)))) return false;
+  if (parent != std::string::npos && parent > 0 && !CreateFolders(FromNative(folder.substr(0, parent).c_str()))) return false;
   return mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST;
 }
 
@@ -136,32 +151,15 @@ std::u16string LocalDateTimeForUser() {
   localtime_r(&now, &local);
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return Widen(text);
+  return FromNative(text);
 }
 
 }  // namespace platform
 
 // Files, folder listings and the wall clock for the picture conversion and purge.
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstring>
-#include <ctime>
-
-#include "platform/utf8.h"
-
 namespace platform {
 namespace {
-
-// Paths travel as UTF-16; bytes of a file name that are no valid UTF-8 become
-// the lone surrogates U+DC80..U+DCFF and turn back into the same bytes.
-std::string NativePath(const std::u16string& path) { return ToUtf8(path, true); }
-
-std::u16string FromNative(const char* text) { return FromUtf8(text, true); }
 
 uint32_t Errno() { return static_cast<uint32_t>(errno); }
 
@@ -302,9 +300,7 @@ bool ListFolder(const std::u16string& folder, std::vector<FolderEntry>* entries,
 
 std::u16string SystemErrorText(uint32_t code) {
   char buffer[256];
-  std::u16string text = FromNative(strerror_r(static_cast<int>(code), buffer, sizeof buffer));
-  while (!text.empty() && (text.back() <= u' ' || text.back() == u'.')) text.pop_back();
-  return text;
+  return TrimTextEnd(FromNative(strerror_r(static_cast<int>(code), buffer, sizeof buffer)));
 }
 
 double LocalNow() {
@@ -316,22 +312,17 @@ double LocalNow() {
 }  // namespace platform
 
 // Modules and the host boundary (frame).
-#include <dlfcn.h>
 
 namespace platform {
-
 
 std::u16string ModulePathOf(const void* address) {
   Dl_info info{};
   if (!dladdr(address, &info) || !info.dli_fname) return {};
-  // File names here are ASCII in practice; bytes above 0x7F pass as Latin-1.
-  std::u16string out;
-  for (const char* p = info.dli_fname; *p; ++p) out += static_cast<char16_t>(static_cast<unsigned char>(*p));
-  return out;
+  return FromNative(info.dli_fname);
 }
 
 bool LoadModuleForever(const std::u16string& path) {
-  return dlopen(ToUtf8(path).c_str(), RTLD_NOW | RTLD_NODELETE) != nullptr;
+  return dlopen(NativePath(path).c_str(), RTLD_NOW | RTLD_NODELETE) != nullptr;
 }
 
 bool PinModuleOf(const void* address) {
@@ -347,7 +338,6 @@ void RaiseIntoHost(std::exception_ptr error, const char16_t*, size_t) { std::ret
 
 }  // namespace platform
 
-// The stand-in host program: it unloads the plug-in as a host does.
 namespace platform {
 
 bool UnloadLibrary(void* library) { return dlclose(library) == 0; }
