@@ -14,19 +14,13 @@
 // ------------------------------------------------------- the host boundary
 
 std::u16string ExceptionMessage(const std::exception_ptr& error) {
+  std::u16string text = u"Unknown exception";
   try {
     std::rethrow_exception(error);
-  } catch (const Exception& e) {
-    return e.Message();
-  } catch (const std::bad_alloc&) {
-    return u"Out of memory";
-  } catch (const std::exception& e) {
-    std::u16string text;
-    for (const char* p = e.what(); *p; ++p) text += static_cast<char16_t>(static_cast<unsigned char>(*p));
-    return text;
   } catch (...) {
-    return u"Unknown exception";
+    UseHandledException([&](const Exception& e) { text = e.Message(); });
   }
+  return text;
 }
 
 void HandToHost(std::exception_ptr error) {

@@ -313,11 +313,6 @@ class tInterfaceCommon {
                       const tEnumCheckItemCallbackEx& Callback, void* Param);
   void EnumPayBindings(iPrintCheckItem* PrintCheck, const tEnumPayBindingCallback& Callback,
                        void* Param);
-
- private:
-  bool AskObjInterface(HostObject Obj, const TGUID& IID, void** Intf);
-
- public:
   // ---- end of the readers of host data
 
  protected:
@@ -336,6 +331,8 @@ class tInterfaceCommon {
  private:
   friend int32_t Init(iQV3InterfaceCallBack*, int32_t&, const std::u16string&, int32_t);
   friend class tInterfaceClass;
+
+  bool AskObjInterface(HostObject Obj, const TGUID& IID, void** Intf);
 
   const tInterfaceClass& class_;
   tCommonSlots<iQV3CommonInterface, tInterfaceCommon> common_;

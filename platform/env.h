@@ -1,6 +1,6 @@
 // The thin operating-system seam. Everything that differs between Windows and
 // the Linux test build is declared here and defined once per OS in
-// env_windows.cc and env_posix.cc. No other file tests _WIN32.
+// env_windows.cc and env_posix.cc. Nothing outside platform/ tests _WIN32.
 //
 // Threads, mutexes and condition variables are the standard library's.
 // Paths and texts are UTF-16 unless a name says otherwise; a call that fails
@@ -101,7 +101,6 @@ class File {
   // that another party holds open is refused and left as it was.
   static bool CreateForWriting(const std::u16string& path, File* file, uint32_t* error);
 
-  bool IsOpen() const { return handle_ != kClosed; }
   // The whole rest of the file.
   bool ReadAll(std::vector<unsigned char>* data, uint32_t* error);
   // All of `size` bytes, or false.

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace platform {
 
@@ -285,8 +286,6 @@ double LocalNow() {
 }  // namespace platform
 
 // Modules and the host boundary (frame).
-#include <cstring>
-#include <vector>
 
 namespace platform {
 

@@ -1,6 +1,7 @@
 #include "snapshot/SenderThread.h"
 
 #include <chrono>
+#include <cstring>
 #include <system_error>
 #include <vector>
 
@@ -82,7 +83,7 @@ void TSenderThread::Cycle() {
     std::unique_lock<std::mutex> lock(cs);
     if (XMLs.empty()) return;
     try {
-      str = std::move(XMLs.front());
+      str = XMLs.front();  // a copy: the text leaves the queue only once it is ours
       XMLs.pop_front();
     } catch (...) {
       lock.unlock();
@@ -123,8 +124,7 @@ void TSenderThread::FetchPicture(const std::u16string& FileName) {
   if (res == 0) return;
   std::vector<char> buf(kErrorBufferSize, '\0');
   getErrorText(buf.data(), kErrorTextSize);
-  size_t length = 0;
-  while (length < kErrorTextSize && buf[length] != '\0') ++length;
+  const size_t length = strnlen(buf.data(), kErrorTextSize);
   Log(u"Error at procedure getImageByURI(%s, %s): (%d) %s",
       {UriForLog(Intf->URI), FileName, res, platform::FromSystemCodePage(std::string(buf.data(), length))});
 }

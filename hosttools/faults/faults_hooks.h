@@ -1,5 +1,6 @@
 // Test hooks of the stand-in faults32: every call it takes is recorded, and it
-// can be told to ask for a raise. Plain C, so that any test can use them.
+// can be told to ask for a raise. C linkage, so that a test finds them by name
+// in the loaded library as well as through the import library.
 #pragma once
 
 #include <cstdint>

@@ -4,9 +4,6 @@
 
 namespace hosttools {
 
-namespace {
-
-// A value buffer answer: the value's size in bytes; written only when it fits.
 Bool8 AnswerBuffer(const void* value, size_t bytes, void* buffer, int32_t* size) {
   const int32_t capacity = *size;
   *size = static_cast<int32_t>(bytes);
@@ -14,6 +11,8 @@ Bool8 AnswerBuffer(const void* value, size_t bytes, void* buffer, int32_t* size)
     std::memcpy(buffer, value, bytes);
   return 1;
 }
+
+namespace {
 
 // Stores an interface answer the way the host does: releases what the
 // variable held (noting that it was not null), then stores with a reference.

@@ -23,6 +23,10 @@
 
 namespace hosttools {
 
+// A value buffer answer, as the host gives it: the value's size in bytes; the
+// value written only when it fits.
+Bool8 AnswerBuffer(const void* value, size_t bytes, void* buffer, int32_t* size);
+
 struct Ledger {
   int32_t held = 0;           // references handed out and not yet released
   int32_t over_released = 0;  // releases of an item the library held no reference to

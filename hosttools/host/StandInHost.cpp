@@ -17,14 +17,6 @@ std::u16string Widen(const char* s) {
 
 std::u16string Text(const char16_t* s) { return s ? std::u16string(s) : std::u16string(); }
 
-// A value buffer answer: the value's size in bytes; written only when it fits.
-Bool8 AnswerBuffer(const void* value, size_t bytes, void* buffer, int32_t* size) {
-  const int32_t capacity = *size;
-  *size = static_cast<int32_t>(bytes);
-  if (buffer && capacity >= 0 && bytes <= static_cast<size_t>(capacity) && bytes > 0)
-    std::memcpy(buffer, value, bytes);
-  return 1;
-}
 
 }  // namespace
 

@@ -3,8 +3,8 @@
 // host objects as small handles, records every call (slot, calling
 // interface, arguments) and keeps a ledger of references to itself, so that
 // tests can assert exact call sequences and that every count returns to its
-// baseline. Tables are keyed by handle or key so that more host data
-// (properties, reference tables, check items) can be added beside them.
+// baseline. Host data behind the objects (properties, reference tables,
+// check items) lives in HostData.h.
 #pragma once
 
 #include <cstdint>
