@@ -1,7 +1,9 @@
 #include "snapshot/SenderThread.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <system_error>
 #include <vector>
 
@@ -43,6 +45,13 @@ TSenderThread::~TSenderThread() {
     ShowEvent.Set();
     thread_.join();
   }
+  if (XMLs.empty()) return;
+  try {
+    const size_t dropped = std::min<size_t>(XMLs.size(), std::numeric_limits<int32_t>::max());
+    Log(u"%d queued texts dropped", {static_cast<int32_t>(dropped)});
+  } catch (...) {
+    // Destructors must not throw; a lost log line is the lesser harm.
+  }
 }
 
 void TSenderThread::Append(std::u16string xml) {
@@ -76,8 +85,15 @@ void TSenderThread::Execute() {
   WasTerminated.store(true);
 }
 
+bool TSenderThread::QueueIsEmpty() {
+  std::lock_guard<std::mutex> lock(cs);
+  return XMLs.empty();
+}
+
+// The signals of a burst collapse into one, so the worker waits only while
+// nothing is queued: no queued text waits for a wake-up of its own.
 void TSenderThread::Cycle() {
-  ShowEvent.Wait(Intf->WaitMilliseconds);
+  if (QueueIsEmpty()) ShowEvent.Wait(Intf->WaitMilliseconds);
   std::u16string str;
   {
     std::unique_lock<std::mutex> lock(cs);

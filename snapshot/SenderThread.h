@@ -1,7 +1,7 @@
 // The snapshot worker: one thread per interface object. The owner queues
-// customer-display texts; the worker takes them one per wake-up, fetches the
-// camera picture named after visit and order, purges old pictures when due
-// and converts the picture to a bitmap.
+// customer-display texts; the worker takes them one after the other, waiting
+// only while none is queued, fetches the camera picture named after visit and
+// order, purges old pictures when due and converts the picture to a bitmap.
 #pragma once
 
 #include <atomic>
@@ -36,7 +36,7 @@ class TSenderThread {
   // Starts the thread once everything it uses exists.
   explicit TSenderThread(SenderOwner* intf);
   // Stops the thread if it still runs and waits for its end; queued texts
-  // are dropped.
+  // are dropped, and their number goes to the own log.
   ~TSenderThread();
   TSenderThread(const TSenderThread&) = delete;
   TSenderThread& operator=(const TSenderThread&) = delete;
@@ -54,6 +54,7 @@ class TSenderThread {
  private:
   void Execute();
   void Cycle();
+  bool QueueIsEmpty();
   void FetchPicture(const std::u16string& fileName);
 
   SenderOwner* const Intf;

@@ -105,6 +105,22 @@ no_uri)
   [ ! -e "$errors" ] || fail "error reports: $(cat "$errors")"
   expect_clean_unload
   ;;
+burst)
+  # Thirty updates while the camera holds the first one's call: the rest
+  # follow straight on, well before a one-minute wait could end.
+  updates=()
+  for visit in $(seq 1001 1030); do updates+=(--visit "$visit" --order 0); done
+  run_host --uri "$(uri "$work/camera/sample.jpg")" --hold-camera "${updates[@]}" --timeout 30 ||
+    fail "the host answered $?"
+  grep -q '^the camera holds its call' "$work/out.txt" || fail "the burst did not meet a busy camera"
+  for visit in $(seq 1001 1030); do
+    [ -f "$pictures/${visit}_0.bmp" ] || fail "no ${visit}_0.bmp"
+    [ ! -e "$pictures/${visit}_0.jpg" ] || fail "${visit}_0.jpg was not deleted"
+  done
+  expect_log '*. Interface initialized ver 4' '*> Destroy' '*< Destroy'
+  [ ! -e "$errors" ] || fail "error reports: $(cat "$errors")"
+  expect_clean_unload
+  ;;
 *)
   fail "unknown case"
   ;;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "errors/mylog.h"
@@ -159,6 +160,37 @@ TEST_F(PixcatchInterfaceTest, QueuesOnlySituation19) {
   EXPECT_EQ(camera.Calls(), 1);
   disp->_Release();
   intf->_Release();
+}
+
+TEST_F(PixcatchInterfaceTest, AReleaseDuringACameraCallCountsTheTextsItDrops) {
+  Configure();
+  iQV3ClientInterface* intf = nullptr;
+  ASSERT_EQ(Request(1, &intf), ierOk);
+  // Bursts are handled without shortening either wait.
+  EXPECT_EQ(Object(1)->WaitMilliseconds, 60000u);
+  EXPECT_EQ(Object(1)->StopPollMilliseconds, 100u);
+  const std::u16string bmp = Object(1)->FilePath + u"1_0.bmp";
+  iQV3CustDispInterface* disp = nullptr;
+  ASSERT_EQ(intf->QueryInterface(IID_iQV3CustDispInterface, reinterpret_cast<void**>(&disp)), 0);
+  camera.Hold(true);
+  disp->CustDispUpdate(19, u"<a><Order visit=\"1\" orderIdent=\"0\"/></a>");
+  ASSERT_TRUE(WaitUntil([&] { return camera.Waiting() == 1; }));
+  disp->CustDispUpdate(19, u"<a><Order visit=\"2\" orderIdent=\"0\"/></a>");
+  disp->CustDispUpdate(19, u"<a><Order visit=\"3\" orderIdent=\"0\"/></a>");
+  disp->_Release();
+  std::thread releaser([&] { intf->_Release(); });
+  EXPECT_TRUE(WaitUntil([] { return LogLines().size() == 2; })) << "\"> Destroy\" is written";
+  EXPECT_EQ(camera.Waiting(), 1) << "the release waits for the camera";
+  camera.Hold(false);
+  releaser.join();
+
+  EXPECT_TRUE(Exists(bmp)) << "the text in hand is finished";
+  EXPECT_EQ(camera.Calls(), 1);
+  const std::vector<std::string> lines = LogLines();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_NE(lines[1].find("> Destroy"), std::string::npos);
+  EXPECT_EQ(lines[2], "2 queued texts dropped");
+  EXPECT_NE(lines[3].find("< Destroy"), std::string::npos);
 }
 
 TEST_F(PixcatchInterfaceTest, FillsTypeVersionAndDescriptionOnly) {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "errors/mylog.h"
 #include "hosttools/faults/faults_hooks.h"
@@ -189,7 +191,16 @@ TEST_F(SenderThreadTest, PurgesWhenMoreThanAnHourHasPassedSinceTheLastPurge) {
   Stop();
 }
 
-TEST_F(SenderThreadTest, SignalsThatArriveWhileBusyCollapseIntoOne) {
+TEST_F(SenderThreadTest, TextsQueuedWhileBusyFollowInOrderWithoutWaiting) {
+  ASSERT_EQ(owner.WaitMilliseconds, 60000u) << "a time-out would show as a minute's delay";
+  // The worker reads its clock once the camera has answered for a text, so
+  // what the camera saw last at each reading is the order of the texts.
+  std::vector<std::string> order;
+  owner.Now = [&] {
+    const std::string call = camera.LastCall();
+    if (order.empty() || order.back() != call) order.push_back(call);
+    return platform::LocalNow();
+  };
   camera.Hold(true);
   Start();
   sender->Append(Order(1, 0));
@@ -198,18 +209,22 @@ TEST_F(SenderThreadTest, SignalsThatArriveWhileBusyCollapseIntoOne) {
   sender->Append(Order(3, 0));
   sender->Append(Order(4, 0));
   camera.Hold(false);
-  ASSERT_TRUE(WaitUntil([&] { return Exists(Bitmap(2)); }));
+  // Their signals collapsed into one; each text still gets its own cycle.
+  EXPECT_TRUE(WaitUntil([&] { return Exists(Bitmap(2)) && Exists(Bitmap(3)) && Exists(Bitmap(4)); },
+                        std::chrono::seconds(20)));
+  // A stop that ends a wait still handles the text queued at that moment.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_FALSE(Exists(Bitmap(3))) << "one wake-up takes one text";
-  sender->Signal();
-  ASSERT_TRUE(WaitUntil([&] { return Exists(Bitmap(3)); }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_FALSE(Exists(Bitmap(4)));
-  // A stop ends the wait like a signal: the text still queued is handled.
+  sender->Append(Order(5, 0));
   Stop();
   EXPECT_TRUE(Exists(Bitmap(1)));
-  EXPECT_TRUE(Exists(Bitmap(4)));
-  EXPECT_EQ(camera.Calls(), 4);
+  EXPECT_TRUE(Exists(Bitmap(5)));
+  EXPECT_EQ(camera.Calls(), 5);
+  std::vector<std::string> expected;
+  for (int visit = 1; visit <= 5; ++visit)
+    expected.push_back(Narrow(owner.URI) + "|" + Narrow(folder / Utf16(std::to_string(visit) + "_0.jpg")));
+  EXPECT_EQ(order, expected);
+  EXPECT_TRUE(Reports().empty());
+  EXPECT_TRUE(LogLines().empty()) << "nothing was dropped";
 }
 
 TEST_F(SenderThreadTest, StopsWhenIdle) {
@@ -237,7 +252,9 @@ TEST_F(SenderThreadTest, StopDuringACameraCallFinishesThatTextAndDropsTheRest) {
   sender.reset();
   EXPECT_TRUE(Exists(Bitmap(1)));
   EXPECT_FALSE(Exists(Bitmap(2)));
+  EXPECT_FALSE(Exists(Bitmap(3)));
   EXPECT_EQ(camera.Calls(), 1);
+  EXPECT_EQ(LogLines(), std::vector<std::string>{"2 queued texts dropped"});
 }
 
 TEST_F(SenderThreadTest, ARaiseOutOfTheLastReportEndsTheLoopButNotTheStop) {

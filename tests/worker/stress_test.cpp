@@ -65,6 +65,7 @@ class WorkerStressTest : public InterfaceFixture {
 TEST_F(WorkerStressTest, ObjectsReleasedWhileUpdatesArriveStopTheirWorkersAndLeaveNothing) {
   std::set<std::string> expected;  // bitmaps that may appear
   int32_t failures = 0;
+  int32_t sent = 0;  // updates of situation 19
   for (int round = 0; round < kRounds; ++round) {
     const bool failing = round == kFailingRound;
     camera.Fail(failing ? 5 : 0, failing ? "Camera busy" : "");
@@ -80,6 +81,8 @@ TEST_F(WorkerStressTest, ObjectsReleasedWhileUpdatesArriveStopTheirWorkersAndLea
       for (int t = 0; t < kThreads; ++t)
         ASSERT_EQ(created[o]->QueryInterface(IID_iQV3CustDispInterface, reinterpret_cast<void**>(&held[t][o])), 0);
     }
+    for (int t = 0; t < kThreads; ++t)
+      for (int o = 0; o < kObjects; ++o) sent += ReleasePoint(t, o);
     for (int t = 0; t < kThreads && !failing; ++t)
       for (int o = 0; o < kObjects; ++o)
         for (int i = 0; i < ReleasePoint(t, o); ++i)
@@ -130,6 +133,13 @@ TEST_F(WorkerStressTest, ObjectsReleasedWhileUpdatesArriveStopTheirWorkersAndLea
   const std::vector<std::string> pictures = Pictures();
   EXPECT_EQ(pictures.size(), size_t(camera.Calls() - failures));
   for (const std::string& name : pictures) EXPECT_EQ(expected.count(name), 1u) << name;
+  // Every update reached the camera or was counted as dropped.
+  int32_t dropped = 0;
+  for (const std::string& line : LogLines()) {
+    const std::string::size_type at = line.find(" queued texts dropped");
+    if (at != std::string::npos) dropped += std::stoi(line.substr(0, at));
+  }
+  EXPECT_EQ(camera.Calls() + dropped, sent);
 
   EXPECT_EQ(host.RefCount(), 1) << "only the frame's kept callback";
   KeepCallback(nullptr);

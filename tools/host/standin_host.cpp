@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,6 +50,9 @@ const char kUsage[] =
     "  --xml TEXT        the text as given, in the system code page\n"
     "  --xml-file PATH   the file's content, read as UTF-8\n"
     "  --expect NAME     a picture to wait for besides those named above\n"
+    "  --hold-camera     the stand-in camera beside this program holds the first\n"
+    "                    update's call until every update has been sent (a burst\n"
+    "                    that arrives while the camera is busy)\n"
     "\n"
     "  --timeout SECONDS how long to wait for the pictures (default 20); with\n"
     "                    none expected, the host waits until the picture folder\n"
@@ -82,6 +86,7 @@ struct Options {
   std::vector<Update> updates;
   std::vector<std::string> expected;
   double timeout = 20;
+  bool hold_camera = false;
 };
 
 bool ParseInt(const std::string& text, int32_t* value) {
@@ -124,6 +129,10 @@ int Parse(int argc, char** argv, Options* o) {
     }
     if (arg.compare(0, 2, "--") != 0) {
       o->plugin = arg;
+      continue;
+    }
+    if (arg == "--hold-camera") {
+      o->hold_camera = true;
       continue;
     }
     if (i + 1 >= argc) {
@@ -309,6 +318,49 @@ F Export(void* library, const char* name) {
   return reinterpret_cast<F>(platform::FindEntryPoint(library, name));
 }
 
+// The stand-in camera's hold, in the copy of the camera library that the
+// plug-in loads: the same module, found by the same name.
+class CameraHold {
+ public:
+  CameraHold() {
+    std::u16string why;
+    library_ = platform::LoadLibraryByName(u"picgrab.dll", &why);
+    if (!library_) {
+      Say("load picgrab.dll: failed: %s\n", Narrow(why).c_str());
+      return;
+    }
+    set_hold_ = Export<void (*)(int32_t)>(library_, "picgrab_set_hold");
+    waiting_ = Export<int32_t (*)()>(library_, "picgrab_waiting");
+    if (!set_hold_ || !waiting_) Say("picgrab.dll is no stand-in camera: it has no hold\n");
+  }
+  ~CameraHold() {
+    Release();
+    if (library_) platform::UnloadLibrary(library_);
+  }
+  CameraHold(const CameraHold&) = delete;
+  CameraHold& operator=(const CameraHold&) = delete;
+
+  bool Usable() const { return set_hold_ && waiting_; }
+  void Hold() {
+    if (Usable()) set_hold_(1);
+  }
+  void Release() {
+    if (Usable()) set_hold_(0);
+  }
+  // Until a call waits in the camera or the time is up.
+  bool WaitForCall(double timeout) const {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
+    while (Usable() && waiting_() == 0 && std::chrono::steady_clock::now() < limit)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return Usable() && waiting_() > 0;
+  }
+
+ private:
+  void* library_ = nullptr;
+  void (*set_hold_)(int32_t) = nullptr;
+  int32_t (*waiting_)() = nullptr;
+};
+
 struct Exports {
   tInitFunc init = nullptr;
   tDoneDLLProc done = nullptr;
@@ -397,9 +449,25 @@ int main(int argc, char** argv) {
 
   if (disp) {
     const std::string still_before = Stillness(folder, {log, error_log});
-    for (const Update& u : o.updates) {
+    std::unique_ptr<CameraHold> hold;
+    if (o.hold_camera) {
+      hold = std::make_unique<CameraHold>();
+      ok = ok && hold->Usable();
+      hold->Hold();
+    }
+    for (size_t i = 0; i < o.updates.size(); ++i) {
+      const Update& u = o.updates[i];
       disp->CustDispUpdate(u.situation, u.xml.c_str());
       Say("CustDispUpdate(%d, %s)\n", u.situation, u.shown.c_str());
+      if (hold && i == 0) {
+        const bool held = hold->WaitForCall(o.timeout);
+        Say("%s\n", held ? "the camera holds its call" : "the camera got no call to hold");
+        ok = ok && held;
+      }
+    }
+    if (hold) {
+      hold->Release();
+      Say("the camera lets its call go\n");
     }
     ok = WaitForPictures(folder, o.expected, o.timeout, {log, error_log}, still_before) && ok;
     Say("Release(iQV3CustDispInterface): %u\n", static_cast<unsigned>(disp->_Release()));
