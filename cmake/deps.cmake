@@ -1,5 +1,6 @@
 # Imported targets dep::jpeg, dep::pcre2 and dep::xml2 for both builds:
-# Debian's packages on Linux, the cross-built static libraries on Windows.
+# Debian's packages on Linux, the cross-built static libraries on Windows,
+# where the thread layer comes from the same cache.
 if(WIN32)
   set(PIXCATCH_DEPS_PREFIX "${CMAKE_SOURCE_DIR}/.cache/deps/i686-w64-mingw32" CACHE PATH
       "Prefix of the cross-built Windows libraries")
@@ -8,6 +9,12 @@ if(WIN32)
   endif()
   set(_inc "${PIXCATCH_DEPS_PREFIX}/include")
   set(_lib "${PIXCATCH_DEPS_PREFIX}/lib")
+  if(NOT EXISTS "${_lib}/libwinpthread.a")
+    message(FATAL_ERROR "No Windows 2000 thread layer in ${PIXCATCH_DEPS_PREFIX}: run scripts/setup")
+  endif()
+  # The compiler links -lpthread on its own; searched here first, that is
+  # our Windows 2000 build of winpthreads, not the toolchain's.
+  link_directories(BEFORE "${_lib}")
   add_library(dep::jpeg STATIC IMPORTED GLOBAL)
   set_target_properties(dep::jpeg PROPERTIES IMPORTED_LOCATION "${_lib}/libjpeg.a"
     INTERFACE_INCLUDE_DIRECTORIES "${_inc}")

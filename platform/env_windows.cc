@@ -1,4 +1,5 @@
 #include "platform/env.h"
+#include "platform/env_windows.h"
 
 #include <windows.h>
 #include <objbase.h>
@@ -6,6 +7,10 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+// The linker's symbol at the start of the image that holds this code (its
+// module handle), declared without a size: the headers past it are read too.
+extern "C" const char __ImageBase[];
 
 namespace platform {
 
@@ -289,12 +294,47 @@ double LocalNow() {
 
 namespace platform {
 
+namespace {
+
+// GetModuleHandleExW came with Windows XP: looked up, so that the library
+// still loads on Windows 2000.
+using ModuleLookupFn = BOOL(WINAPI*)(DWORD, LPCWSTR, HMODULE*);
+
+ModuleLookupFn ModuleLookup() {
+  static const ModuleLookupFn fn = reinterpret_cast<ModuleLookupFn>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetModuleHandleExW")));
+  return fn;
+}
+
+HMODULE ModuleHolding(const void* address) {
+  if (const ModuleLookupFn lookup = ModuleLookup()) {
+    HMODULE module = nullptr;
+    if (!lookup(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                static_cast<LPCWSTR>(address), &module))
+      return nullptr;
+    return module;
+  }
+  return static_cast<HMODULE>(detail::OwnModuleHolding(address));
+}
+
+}  // namespace
+
+namespace detail {
+
+void* OwnModuleHolding(const void* address) {
+  const char* base = __ImageBase;
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  const auto* p = static_cast<const char*>(address);
+  if (p < base || p >= base + nt->OptionalHeader.SizeOfImage) return nullptr;
+  return const_cast<char*>(base);
+}
+
+}  // namespace detail
+
 std::u16string ModulePathOf(const void* address) {
-  HMODULE module = nullptr;
-  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                              GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                          static_cast<LPCWSTR>(address), &module))
-    return {};
+  HMODULE module = ModuleHolding(address);
+  if (!module) return {};
   std::vector<wchar_t> buffer(MAX_PATH);
   for (;;) {
     DWORD n = GetModuleFileNameW(module, buffer.data(), static_cast<DWORD>(buffer.size()));
@@ -309,10 +349,12 @@ bool LoadModuleForever(const std::u16string& path) {
   return LoadLibraryW(reinterpret_cast<LPCWSTR>(path.c_str())) != nullptr;
 }
 
+// Without GetModuleHandleExW there is no pin: false, as for a failed one.
 bool PinModuleOf(const void* address) {
+  const ModuleLookupFn lookup = ModuleLookup();
   HMODULE module = nullptr;
-  return GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
-                            static_cast<LPCWSTR>(address), &module) != 0;
+  return lookup && lookup(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                          static_cast<LPCWSTR>(address), &module) != 0;
 }
 
 bool ProcessIsExiting() {
