@@ -135,9 +135,10 @@ Bytes DamageRestartMarker(Bytes jpeg, int n, bool remove) {
   return jpeg;
 }
 
-// Bytes that belong to no segment, between the scan and EOI.
+// Bytes that belong to no segment, between the scan and EOI; more than the
+// decoder may have read ahead into its bit buffer as if they were data.
 Bytes JunkBeforeEnd(Bytes jpeg) {
-  jpeg.insert(jpeg.end() - 2, {0x12, 0x34, 0x56});
+  jpeg.insert(jpeg.end() - 2, 64, 0x5A);
   return jpeg;
 }
 
