@@ -121,6 +121,8 @@ struct FolderEntry {
   double last_write = 0;  // local date-time in days
 };
 // Every entry of `folder` (which ends in a path delimiter) but "." and "..".
+// A listing that fails part-way answers false and keeps the entries listed
+// before the failure.
 bool ListFolder(const std::u16string& folder, std::vector<FolderEntry>* entries, uint32_t* error);
 
 // "\\" on Windows, "/" elsewhere.

@@ -283,7 +283,11 @@ bool ListFolder(const std::u16string& folder, std::vector<FolderEntry>* entries,
     return false;
   }
   long offset = CurrentOffset();
-  while (dirent* d = readdir(dir)) {
+  for (;;) {
+    // readdir tells the end from a failure only by errno.
+    errno = 0;
+    const dirent* d = readdir(dir);
+    if (d == nullptr) break;
     if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
     struct stat st;
     if (fstatat(dirfd(dir), d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
@@ -294,7 +298,12 @@ bool ListFolder(const std::u16string& folder, std::vector<FolderEntry>* entries,
     entry.last_write = LocalDays(st.st_mtim, offset);
     entries->push_back(std::move(entry));
   }
+  const int failure = errno;
   closedir(dir);
+  if (failure != 0) {
+    *error = static_cast<uint32_t>(failure);
+    return false;
+  }
   return true;
 }
 

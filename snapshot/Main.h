@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/env.h"
 #include "snapshot/Bitmap.h"
@@ -25,8 +26,13 @@ void BitmapScale(Bitmap& BMP, int32_t Width, int32_t Height);
 // The current local date-time in days (platform::LocalNow); tests put their own in.
 using Clock = std::function<double()>;
 
+// Lists a folder as platform::ListFolder does; tests put their own in.
+using FolderListing = std::function<bool(const std::u16string&, std::vector<platform::FolderEntry>*, uint32_t*)>;
+
 // Deletes every file of the picture folder `FilePath` (ending in a path
 // delimiter) whose name ends in ".bmp" in any case, contains a match of the
 // picture pattern and that was last written more than an hour before `now`.
-// Directories and read-only files stay. Never throws, reports nothing.
-void DeleteOldFiles(const std::u16string& FilePath, const Clock& now = platform::LocalNow) noexcept;
+// Directories and read-only files stay; so does whatever a listing that fails
+// part-way did not reach. Never throws, reports nothing.
+void DeleteOldFiles(const std::u16string& FilePath, const Clock& now = platform::LocalNow,
+                    const FolderListing& list = platform::ListFolder) noexcept;

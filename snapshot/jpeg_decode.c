@@ -4,11 +4,15 @@
 #include <stdio.h>
 #include <string.h>
 
-#include <jerror.h>
+// jpeglib.h first: the message numbers that jerror.h makes depend on the
+// library's version and features, which jpeglib.h brings.
 #include <jpeglib.h>
+#include <jerror.h>
 
 // Far above what a camera picture needs: a progressive 4K one holds about 25 MB.
 static const long kMaxDecoderMemory = 128L * 1024 * 1024;
+// Far above what any camera writes: a progressive picture usually has about 10.
+static const int kMaxScans = 500;
 
 typedef struct ErrorTrap {
   struct jpeg_error_mgr mgr;
@@ -22,15 +26,42 @@ static void Escape(j_common_ptr cinfo) {
   longjmp(trap->escape, 1);
 }
 
-// Warnings are counted as libjpeg does, but never printed. Data that ends
-// before the picture is complete, at the end of the file or at a marker inside
-// the scan, means a damaged picture, though libjpeg would fill it up and go on.
+// Whether a warning says that the picture's data is damaged: libjpeg would
+// make something up and go on, and the result would pass for a good picture.
+// A warning this build does not know counts as damage.
+static int IsDamage(int code) {
+  switch (code) {
+    case JWRN_ADOBE_XFORM:
+    case JWRN_JFIF_MAJOR:
+    case JWRN_NOT_SEQUENTIAL:
+    case JWRN_TOO_MUCH_DATA:
+      return 0;
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_BOGUS_PROGRESSION:
+    case JWRN_EXTRANEOUS_DATA:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_JPEG_EOF:
+    case JWRN_MUST_RESYNC:
+    case JWRN_BOGUS_ICC:
+    default:
+      return 1;
+  }
+}
+
+// Warnings are counted as libjpeg does, but never printed.
 static void EmitMessage(j_common_ptr cinfo, int msg_level) {
   if (msg_level < 0) {
-    const int code = cinfo->err->msg_code;
-    if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER) Escape(cinfo);
+    if (IsDamage(cinfo->err->msg_code)) Escape(cinfo);
     cinfo->err->num_warnings++;
   }
+}
+
+// Each scan of a progressive or multi-scan picture makes another pass over
+// all its coefficients: a small file that repeats a scan thousands of times
+// would hold the worker, and the host's release of it, for minutes.
+static void LimitScans(j_common_ptr cinfo) {
+  if (((j_decompress_ptr)cinfo)->input_scan_number > kMaxScans) ERREXIT(cinfo, JERR_BAD_PROGRESSION);
 }
 
 static void OutputMessage(j_common_ptr cinfo) { (void)cinfo; }
@@ -38,6 +69,7 @@ static void OutputMessage(j_common_ptr cinfo) { (void)cinfo; }
 typedef struct Decoding {
   struct jpeg_decompress_struct cinfo;
   ErrorTrap trap;
+  struct jpeg_progress_mgr progress;
   JpegResult result;
 } Decoding;
 
@@ -118,6 +150,8 @@ JpegResult DecodeJpeg(const unsigned char* data, size_t size, JpegBegin begin, J
     // A header may claim 65500 x 65500 pixels; a progressive picture keeps all
     // its coefficients, which inside the host's process must stay bounded.
     d.cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
+    d.progress.progress_monitor = LimitScans;
+    d.cinfo.progress = &d.progress;
     Decode(&d, data, size, begin, next, row, owner);
   } else {
     *message_code = d.trap.message_code;

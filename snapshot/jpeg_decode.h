@@ -39,9 +39,10 @@ typedef enum JpegResult {
 
 // Grayscale pictures come out through libjpeg's one-pass quantizer (236
 // levels, Floyd-Steinberg), CMYK and YCCK as CMYK, everything else as blue,
-// green, red; all with the floating-point inverse DCT at full size. Data that
-// ends before the picture is complete, at the end of the file or at a marker
-// within the scan, fails with libjpeg's warning number.
+// green, red; all with the floating-point inverse DCT at full size. Damaged
+// data, which libjpeg only warns about, fails with that warning's number; a
+// picture of more than 500 scans fails with JERR_BAD_PROGRESSION as soon as
+// its 501st scan begins.
 JpegResult DecodeJpeg(const unsigned char* data, size_t size, JpegBegin begin, JpegNextRow next, JpegRow row,
                       void* owner, int* message_code);
 

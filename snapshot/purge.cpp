@@ -52,12 +52,13 @@ bool HasBmpExtension(const std::u16string& name) {
   return lower(end[0]) == u'.' && lower(end[1]) == u'b' && lower(end[2]) == u'm' && lower(end[3]) == u'p';
 }
 
-void DeleteOldFiles(const std::u16string& FilePath, const Clock& now) noexcept {
+void DeleteOldFiles(const std::u16string& FilePath, const Clock& now, const FolderListing& list) noexcept {
   try {
     PictureNamePattern pattern;
     std::vector<platform::FolderEntry> entries;
     uint32_t error = 0;
-    if (!platform::ListFolder(FilePath, &entries, &error)) return;
+    // A listing that failed part-way still holds what it found before.
+    list(FilePath, &entries, &error);
     const double present = now();
     for (const platform::FolderEntry& entry : entries) {
       try {

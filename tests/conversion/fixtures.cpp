@@ -32,7 +32,17 @@ Bytes EncodeJpeg(const JpegSpec& spec) {
     cinfo.comp_info[0].h_samp_factor = spec.luma_h;
     cinfo.comp_info[0].v_samp_factor = spec.luma_v;
   }
-  if (spec.progressive) jpeg_simple_progression(&cinfo);
+  std::vector<jpeg_scan_info> scans;
+  if (spec.progressive && spec.full_precision_scans) {
+    jpeg_scan_info dc{cinfo.num_components, {0, 1, 2, 3}, 0, 0, 0, 0};
+    scans.push_back(dc);
+    for (int c = 0; c < cinfo.num_components; ++c) scans.push_back(jpeg_scan_info{1, {c}, 1, 63, 0, 0});
+    cinfo.scan_info = scans.data();
+    cinfo.num_scans = static_cast<int>(scans.size());
+  } else if (spec.progressive) {
+    jpeg_simple_progression(&cinfo);
+  }
+  cinfo.restart_interval = static_cast<unsigned>(spec.restart_interval);
   jpeg_start_compress(&cinfo, TRUE);
   const size_t stride = static_cast<size_t>(spec.width) * spec.components;
   while (cinfo.next_scanline < cinfo.image_height) {

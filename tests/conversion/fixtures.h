@@ -17,6 +17,10 @@ struct JpegSpec {
   int quality = 100;
   int luma_h = 2, luma_v = 2;  // sampling of Y against Cb and Cr when stored as YCbCr
   bool progressive = false;
+  // Progressive without successive approximation: the DC of all components,
+  // then each component's AC coefficients, each in one scan at full precision.
+  bool full_precision_scans = false;
+  int restart_interval = 0;  // in MCUs; 0 for none
 };
 
 Bytes EncodeJpeg(const JpegSpec& spec);

@@ -88,6 +88,39 @@ TEST(DeleteOldFilesTest, TheWallClockAndFileTimesAgree) {
   EXPECT_TRUE(Exists(folder / u"1234_5.bmp"));
 }
 
+// The entries found before a listing failed are purged like any others; the
+// rest of the folder waits for the next purge.
+TEST(DeleteOldFilesTest, AListingThatFailsPartWayStillPurgesWhatItListed) {
+  ScratchFolder folder;
+  const std::u16string names[] = {u"1234_5.bmp", u"1234_6.bmp", u"1234_7.bmp"};
+  for (const auto& name : names) WriteFile(folder / name, {1});
+  std::vector<platform::FolderEntry> all;
+  uint32_t error = 0;
+  ASSERT_TRUE(platform::ListFolder(folder.Path(), &all, &error));
+  auto entry_of = [&](const std::u16string& name) {
+    for (const auto& e : all) {
+      if (e.name == name) return e;
+    }
+    ADD_FAILURE() << "not listed";
+    return platform::FolderEntry{};
+  };
+  const double later = platform::LocalNow() + 1;
+  int calls = 0;
+  DeleteOldFiles(
+      folder.Path(), [&] { return later; },
+      [&](const std::u16string& path, std::vector<platform::FolderEntry>* entries, uint32_t* failure) {
+        ++calls;
+        EXPECT_EQ(path, folder.Path());
+        *entries = {entry_of(names[0]), entry_of(names[1])};
+        *failure = 5;
+        return false;
+      });
+  EXPECT_EQ(calls, 1);
+  EXPECT_FALSE(Exists(folder / names[0]));
+  EXPECT_FALSE(Exists(folder / names[1]));
+  EXPECT_TRUE(Exists(folder / names[2])) << "never listed";
+}
+
 TEST(PictureNamePatternTest, SearchesNamesAsUtf8) {
   const PictureNamePattern pattern;
   struct Case {

@@ -4,8 +4,10 @@
 #
 #   end_to_end.sh CASE WORK_DIR SAMPLE_JPEG HOST [EMULATOR]
 #
-# CASE: picture | camera_failure | no_uri. With an emulator (Wine) the paths
-# handed to the host are Windows paths on drive Z:, the Unix root.
+# CASE: picture | camera_failure | no_uri | burst | damaged_picture | too_many_scans.
+# With an emulator (Wine) the paths handed to the host are Windows paths on
+# drive Z:, the Unix root. The hostile pictures come from the program that
+# JPEG_FIXTURE names, run like the host.
 set -euo pipefail
 case_name=$1 work=$2 sample=$3 host=$4 emulator=${5:-}
 
@@ -119,6 +121,28 @@ burst)
   done
   expect_log '*. Interface initialized ver 4' '*> Destroy' '*< Destroy'
   [ ! -e "$errors" ] || fail "error reports: $(cat "$errors")"
+  expect_clean_unload
+  ;;
+damaged_picture | too_many_scans)
+  # The camera serves a picture that libjpeg would decode with a warning only,
+  # or one that would hold the worker for thousands of scans.
+  picture=$work/camera/hostile.jpg
+  if [ "$case_name" = damaged_picture ]; then
+    $emulator "$JPEG_FIXTURE" damaged "$(path "$picture")" || fail "no fixture"
+    message='JPEG error #116'
+  else
+    $emulator "$JPEG_FIXTURE" scans 2000 "$(path "$picture")" || fail "no fixture"
+    message='JPEG error #16'
+  fi
+  run_host --uri "$(uri "$picture")" --xml '<a><Order visit="70000" orderIdent="4660"/></a>' ||
+    fail "the host answered $?"
+  [ ! -e "$pictures/4464_18.bmp" ] || fail "a bitmap from a hostile picture"
+  cmp -s "$picture" "$pictures/4464_18.jpg" || fail "the camera's JPEG did not stay as it was"
+  expect_log '*. Interface initialized ver 4' '*> Destroy' '*< Destroy'
+  [ -f "$errors" ] || fail "no error report"
+  mapfile -t reports <"$errors"
+  [ ${#reports[@]} -eq 1 ] || fail "${#reports[@]} reports, expected 1"
+  [[ ${reports[0]} == *"Pixcatch interface: Bitmap Scale: $message |"* ]] || fail "report: ${reports[0]}"
   expect_clean_unload
   ;;
 *)
