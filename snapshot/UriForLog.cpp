@@ -13,8 +13,9 @@ namespace {
 // percent-decoded. Kept to names that carry a credential wherever they occur;
 // a name added here hides its value from the log.
 constexpr std::u16string_view kSecretParameters[] = {
-    u"pwd",   u"pw",           u"pass", u"passwd", u"password", u"secret", u"token",
-    u"access_token", u"auth", u"key",  u"apikey", u"api_key",  u"sig",    u"signature",
+    u"pwd", u"pw", u"pass", u"passwd", u"password",
+    u"secret", u"token", u"access_token", u"auth",
+    u"key", u"apikey", u"api_key", u"sig", u"signature",
 };
 
 // Shorter secrets are matched in a camera text only as a whole word, so that
