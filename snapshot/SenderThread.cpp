@@ -141,6 +141,5 @@ void TSenderThread::FetchPicture(const std::u16string& FileName) {
   std::vector<char> buf(kErrorBufferSize, '\0');
   getErrorText(buf.data(), kErrorTextSize);
   const size_t length = strnlen(buf.data(), kErrorTextSize);
-  Log(u"Error at procedure getImageByURI(%s, %s): (%d) %s",
-      {UriForLog(Intf->URI), FileName, res, platform::FromSystemCodePage(std::string(buf.data(), length))});
+  Log(CameraFailureLine(Intf->URI, FileName, res, platform::FromSystemCodePage(std::string(buf.data(), length))));
 }

@@ -117,7 +117,8 @@ int32_t QV3_STDCALL getImageByURI(const char* uri, const char* fileName) {
   }
   if (!uri || !fileName) return Fail(4, "No URI or file name given");
   std::string source;
-  if (!PathFromUri(uri, &source)) return Fail(2, "Unsupported URI scheme");
+  // Repeats the URI whole, as some cameras do.
+  if (!PathFromUri(uri, &source)) return Fail(2, std::string("Unsupported URI scheme: ") + uri);
   std::vector<char> picture;
   if (!ReadWhole(source, &picture)) return Fail(1, "Cannot read picture " + source);
   const size_t size = damaged ? picture.size() / 2 : picture.size();

@@ -4,7 +4,7 @@
 #
 #   end_to_end.sh CASE WORK_DIR SAMPLE_JPEG HOST [EMULATOR]
 #
-# CASE: picture | camera_failure | no_uri | burst | damaged_picture | too_many_scans.
+# CASE: picture | camera_failure | no_uri | burst | damaged_picture | too_many_scans | secret.
 # With an emulator (Wine) the paths handed to the host are Windows paths on
 # drive Z:, the Unix root. The hostile pictures come from the program that
 # JPEG_FIXTURE names, run like the host.
@@ -143,6 +143,19 @@ damaged_picture | too_many_scans)
   mapfile -t reports <"$errors"
   [ ${#reports[@]} -eq 1 ] || fail "${#reports[@]} reports, expected 1"
   [[ ${reports[0]} == *"Pixcatch interface: Bitmap Scale: $message |"* ]] || fail "report: ${reports[0]}"
+  expect_clean_unload
+  ;;
+secret)
+  # The stand-in camera fails on http and repeats the URI in its text.
+  secret_uri='http://admin:s3cr3t@cam.invalid:8080/snapshot.cgi?user=admin&pwd=t0ps3cr3t&email=a@b.c'
+  logged_uri='http://admin:***@cam.invalid:8080/snapshot.cgi?user=admin&pwd=***&email=a@b.c'
+  run_host --uri "$secret_uri" --xml '<a><Order visit="70000" orderIdent="4660"/></a>' ||
+    fail "the host answered $?"
+  expect_log '*. Interface initialized ver 4' \
+    "Error at procedure getImageByURI(${logged_uri//\*/\\*}, *4464_18.jpg): (2) Unsupported URI scheme: ${logged_uri//\*/\\*}" \
+    '*> Destroy' '*< Destroy'
+  [ -f "$errors" ] || fail "no error report"
+  ! grep -q 's3cr3t' "$log" "$errors" "$work/out.txt" || fail "a secret reached the log or a report"
   expect_clean_unload
   ;;
 *)

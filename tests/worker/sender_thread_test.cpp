@@ -111,6 +111,23 @@ TEST_F(SenderThreadTest, CameraFailureIsLoggedThenPurgesAndFailsTheConversion) {
   EXPECT_GT(text_length, 0);
 }
 
+TEST_F(SenderThreadTest, TheCameraFailureLineCarriesNoSecretOfTheUri) {
+  const std::string uri = "http://admin:s3cr3t@cam.invalid:8080/snapshot.cgi?user=admin&pwd=t0ps3cr3t";
+  owner.URI = Utf16(uri);
+  camera.Fail(7, ("Cannot read picture " + uri + " (password s3cr3t refused)").c_str());
+  Start();
+  sender->Append(Order(1, 0));
+  ASSERT_TRUE(WaitUntil([] { return Reports().size() == 1; }));
+  Stop();
+
+  const std::string jpg = Narrow(folder / u"1_0.jpg");
+  EXPECT_EQ(camera.LastCall(), uri + "|" + jpg);
+  const std::string logged = "http://admin:***@cam.invalid:8080/snapshot.cgi?user=admin&pwd=***";
+  EXPECT_EQ(LogLines(), std::vector<std::string>{"Error at procedure getImageByURI(" + logged + ", " + jpg +
+                                                 "): (7) Cannot read picture " + logged + " (password *** refused)"});
+  for (const std::string& line : Reports()) EXPECT_EQ(line.find("s3cr3t"), std::string::npos) << line;
+}
+
 TEST_F(SenderThreadTest, AnErrorTextLongerThanItsSizeIsReadOnlyToThatSize) {
   camera.Fail(5, "unused");
   camera.ErrorLength(1500);  // told 1025, writes 1500 and a zero
