@@ -1,6 +1,7 @@
 // A stand-in for the maker's error and log library: the five entry points in
 // their conventions, one last-error record per thread, an error log and log
 // files, and the hooks of faults_hooks.h.
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,10 +22,16 @@ struct RaiseRule {
   std::string message;
 };
 
+// A call as kept: the record's fixed part as it is, the text at its length.
+struct Kept {
+  unsigned char head[offsetof(FaultsCall, text)];
+  std::string text;
+};
+
 struct State {
   std::mutex lock;
   // The latest kFaultsKeptCalls calls, oldest first from `first` on once full.
-  std::vector<FaultsCall> calls;
+  std::vector<Kept> calls;
   std::size_t first = 0;
   int32_t dropped = 0;
   std::vector<RaiseRule> rules;
@@ -66,11 +73,14 @@ std::string View(const ShortString& s) { return std::string(s.View()); }
 
 // Under s.lock.
 void Record(State& s, const FaultsCall& c) {
+  Kept k;
+  std::memcpy(k.head, &c, sizeof k.head);
+  k.text = c.text;
   if (s.calls.size() < static_cast<std::size_t>(kFaultsKeptCalls)) {
-    s.calls.push_back(c);
+    s.calls.push_back(std::move(k));
     return;
   }
-  s.calls[s.first] = c;
+  s.calls[s.first] = std::move(k);
   s.first = (s.first + 1) % s.calls.size();
   ++s.dropped;
 }
@@ -150,7 +160,7 @@ void QV3_REGISTER SetLogFileInfo(uint8_t LogType, const ShortString* FileName, i
 void FaultsReset() {
   State& s = state();
   std::lock_guard<std::mutex> hold(s.lock);
-  std::vector<FaultsCall>().swap(s.calls);  // the memory too, not only the count
+  std::vector<Kept>().swap(s.calls);  // the memory too, not only the count
   s.first = 0;
   s.dropped = 0;
   s.rules.clear();
@@ -166,7 +176,10 @@ int32_t FaultsGetCall(int32_t index, FaultsCall* out) {
   State& s = state();
   std::lock_guard<std::mutex> hold(s.lock);
   if (index < 0 || static_cast<std::size_t>(index) >= s.calls.size()) return 0;
-  *out = s.calls[(s.first + static_cast<std::size_t>(index)) % s.calls.size()];
+  const Kept& k = s.calls[(s.first + static_cast<std::size_t>(index)) % s.calls.size()];
+  std::memset(out, 0, sizeof *out);
+  std::memcpy(out, k.head, sizeof k.head);
+  std::memcpy(out->text, k.text.data(), k.text.size());
   return 1;
 }
 

@@ -28,8 +28,8 @@ struct FaultsCall {
   char text[4096];
 };
 
-// At most this many calls are kept, the latest ones; a record is over 4 KB.
-inline constexpr int32_t kFaultsKeptCalls = 1024;
+// At most this many calls are kept, the latest ones.
+inline constexpr int32_t kFaultsKeptCalls = 4096;
 
 extern "C" {
 // Forgets the calls and the raise rules, and frees the calls' memory.
