@@ -26,7 +26,8 @@ void SetLastSystemError(uint32_t code);
 std::u16string SystemErrorText(uint32_t code);
 
 // 8-bit text in the system's default code page; characters it cannot
-// represent become its default character, never a look-alike.
+// represent become its default character, never a look-alike. Elsewhere than
+// on Windows the code page is that of paths (UTF-8, see utf8.h).
 std::string ToSystemCodePage(std::u16string_view text);
 std::u16string FromSystemCodePage(std::string_view text);
 

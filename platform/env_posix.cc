@@ -39,8 +39,7 @@ namespace platform {
 uint32_t LastSystemError() { return static_cast<uint32_t>(errno); }
 void SetLastSystemError(uint32_t code) { errno = static_cast<int>(code); }
 
-// Error reporting. The 8-bit code page here is ISO 8859-1, '?' its default
-// character.
+// Error reporting.
 bool ReadMemory(const void* address, void* out, std::size_t size) {
   // The kernel copies through a pipe and answers EFAULT where it cannot read;
   // the raw system calls keep the sanitizers out of memory they do not own.
@@ -58,24 +57,11 @@ bool ReadMemory(const void* address, void* out, std::size_t size) {
 
 uint32_t SystemVersion() { return 0; }  // no Windows version: never 5.0
 
-std::string ToSystemCodePage(std::u16string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t c = text[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
-      ++i;  // one code point, one default character
-    out.push_back(c < 0x100 ? static_cast<char>(c) : '?');
-  }
-  return out;
-}
-
-std::u16string FromSystemCodePage(std::string_view text) {
-  std::u16string out;
-  out.reserve(text.size());
-  for (const char c : text) out.push_back(static_cast<unsigned char>(c));
-  return out;
-}
+// The 8-bit code page here is the one of paths, UTF-8 with escaped bytes, so
+// that a path handed over as 8-bit text names the file this seam created.
+// It represents every character: there is no default character.
+std::string ToSystemCodePage(std::u16string_view text) { return ToUtf8(std::u16string(text), true); }
+std::u16string FromSystemCodePage(std::string_view text) { return FromUtf8(std::string(text), true); }
 
 std::string LocalDateTimeText() {
   timeval tv;

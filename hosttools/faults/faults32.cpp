@@ -1,6 +1,7 @@
 // A stand-in for the maker's error and log library: the five entry points in
 // their conventions, one last-error record per thread, an error log and log
 // files, and the hooks of faults_hooks.h.
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,9 +22,18 @@ struct RaiseRule {
   std::string message;
 };
 
+// A call as kept: the record's fixed part as it is, the text at its length.
+struct Kept {
+  unsigned char head[offsetof(FaultsCall, text)];
+  std::string text;
+};
+
 struct State {
   std::mutex lock;
-  std::vector<FaultsCall> calls;
+  // The latest kFaultsKeptCalls calls, oldest first from `first` on once full.
+  std::vector<Kept> calls;
+  std::size_t first = 0;
+  int32_t dropped = 0;
   std::vector<RaiseRule> rules;
   std::map<int, std::string> log_files;
   bool error_log_set = false;
@@ -61,6 +71,20 @@ void AppendLine(const std::string& path, const std::string& line) {
 
 std::string View(const ShortString& s) { return std::string(s.View()); }
 
+// Under s.lock.
+void Record(State& s, const FaultsCall& c) {
+  Kept k;
+  std::memcpy(k.head, &c, sizeof k.head);
+  k.text = c.text;
+  if (s.calls.size() < static_cast<std::size_t>(kFaultsKeptCalls)) {
+    s.calls.push_back(std::move(k));
+    return;
+  }
+  s.calls[s.first] = std::move(k);
+  s.first = (s.first + 1) % s.calls.size();
+  ++s.dropped;
+}
+
 }  // namespace
 
 extern "C" {
@@ -75,7 +99,7 @@ void QV3_STDCALL ProcessErrorRec(tNewErrorInfo* NewErrorInfo, Bool8* NeedRaise, 
   SetText(c, message.data(), message.size());
 
   std::lock_guard<std::mutex> hold(s.lock);
-  s.calls.push_back(c);
+  Record(s, c);
   if (!s.error_log_set) {
     const char* env = std::getenv("FAULTS32_ERROR_LOG");
     s.error_log = env ? env : "";
@@ -99,14 +123,14 @@ void QV3_STDCALL ProcessErrorRec(tNewErrorInfo* NewErrorInfo, Bool8* NeedRaise, 
 tErrorInfo* QV3_REGISTER GetErrorInfoPtr() {
   State& s = state();
   std::lock_guard<std::mutex> hold(s.lock);
-  s.calls.push_back(NewCall(feGetErrorInfoPtr));
+  Record(s, NewCall(feGetErrorInfoPtr));
   return &last_error;
 }
 
 int32_t QV3_REGISTER GetErrorInfoSize() {
   State& s = state();
   std::lock_guard<std::mutex> hold(s.lock);
-  s.calls.push_back(NewCall(feGetErrorInfoSize));
+  Record(s, NewCall(feGetErrorInfoSize));
   return static_cast<int32_t>(sizeof(tErrorInfo));
 }
 
@@ -116,7 +140,7 @@ void QV3_REGISTER OutStringToLog(uint8_t LogType, const char* Text) {
   c.log_type = LogType;
   SetText(c, Text, std::strlen(Text));
   std::lock_guard<std::mutex> hold(s.lock);
-  s.calls.push_back(c);
+  Record(s, c);
   AppendLine(s.log_files[LogType], Text);
 }
 
@@ -129,14 +153,16 @@ void QV3_REGISTER SetLogFileInfo(uint8_t LogType, const ShortString* FileName, i
   c.param2 = Param2;
   SetText(c, FileName->Chars, FileName->Length);
   std::lock_guard<std::mutex> hold(s.lock);
-  s.calls.push_back(c);
+  Record(s, c);
   s.log_files[LogType] = View(*FileName);
 }
 
 void FaultsReset() {
   State& s = state();
   std::lock_guard<std::mutex> hold(s.lock);
-  s.calls.clear();
+  std::vector<Kept>().swap(s.calls);  // the memory too, not only the count
+  s.first = 0;
+  s.dropped = 0;
   s.rules.clear();
 }
 
@@ -150,8 +176,23 @@ int32_t FaultsGetCall(int32_t index, FaultsCall* out) {
   State& s = state();
   std::lock_guard<std::mutex> hold(s.lock);
   if (index < 0 || static_cast<std::size_t>(index) >= s.calls.size()) return 0;
-  *out = s.calls[static_cast<std::size_t>(index)];
+  const Kept& k = s.calls[(s.first + static_cast<std::size_t>(index)) % s.calls.size()];
+  std::memset(out, 0, sizeof *out);
+  std::memcpy(out, k.head, sizeof k.head);
+  std::memcpy(out->text, k.text.data(), k.text.size());
   return 1;
+}
+
+int32_t FaultsDroppedCalls() {
+  State& s = state();
+  std::lock_guard<std::mutex> hold(s.lock);
+  return s.dropped;
+}
+
+int32_t FaultsHeldCalls() {
+  State& s = state();
+  std::lock_guard<std::mutex> hold(s.lock);
+  return static_cast<int32_t>(s.calls.capacity());
 }
 
 void FaultsRaiseWhen(const char* text, int32_t code, const char* message) {

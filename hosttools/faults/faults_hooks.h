@@ -28,12 +28,21 @@ struct FaultsCall {
   char text[4096];
 };
 
+// At most this many calls are kept, the latest ones.
+inline constexpr int32_t kFaultsKeptCalls = 4096;
+
 extern "C" {
-// Forgets the calls and the raise rules.
+// Forgets the calls and the raise rules, and frees the calls' memory.
 void FaultsReset();
+// The calls kept, at most kFaultsKeptCalls.
 int32_t FaultsCallCount();
-// Copies call index into *out; 0 when there is no such call.
+// Copies kept call index (0: the oldest kept) into *out; 0 when there is no
+// such call.
 int32_t FaultsGetCall(int32_t index, FaultsCall* out);
+// Calls taken but no longer kept since the last reset.
+int32_t FaultsDroppedCalls();
+// Records' worth of memory held for kept calls, used or not.
+int32_t FaultsHeldCalls();
 // Reports whose message contains text are answered "raise"; the calling
 // thread's record then holds code and message (8-bit).
 void FaultsRaiseWhen(const char* text, int32_t code, const char* message);

@@ -22,9 +22,11 @@ struct Control {
   std::string lastCall;
 };
 
+// Never destroyed: a call may still be held when the process exits, and
+// destroying a condition variable that a thread waits on blocks for ever.
 Control& control() {
-  static Control c;
-  return c;
+  static Control* c = new Control;
+  return *c;
 }
 
 thread_local std::string t_lastError;
@@ -89,7 +91,8 @@ bool WriteWhole(const std::string& path, const char* data, size_t size) {
   const std::string part = path + ".part";
   FILE* f = std::fopen(part.c_str(), "wb");
   if (!f) return false;
-  bool ok = std::fwrite(data, 1, size, f) == size;
+  // An empty picture has no data pointer to hand to fwrite.
+  bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
   ok = (std::fclose(f) == 0) && ok;
   std::remove(path.c_str());
   ok = ok && std::rename(part.c_str(), path.c_str()) == 0;

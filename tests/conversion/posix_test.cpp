@@ -1,5 +1,5 @@
 // What only a POSIX system can show: a write that fails half way, and file
-// names that are no valid UTF-8.
+// names that are no valid UTF-8, also as the system code page writes them.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -62,6 +62,25 @@ TEST(PosixTest, NamesThatAreNoValidUtf8DoNotMatchButStayReachable) {
   EXPECT_EQ(entries[0].name, u"\xDCFF" u"1234_5.bmp");
   EXPECT_TRUE(platform::RemoveFile(folder / entries[0].name, &error));
   EXPECT_NE(access(native.c_str(), F_OK), 0);
+}
+
+// Any letter, and a byte that is no UTF-8, in a folder this seam created:
+// its 8-bit form, as the camera gets it, names a file in that folder.
+TEST(PosixTest, TheSystemCodePageNamesWhatTheSeamCreated) {
+  ScratchFolder folder;
+  const std::u16string pictures = folder / (u"\u0141\u00E9\U0001F600 " + std::u16string(1, u'\xDCFF'));
+  ASSERT_TRUE(platform::CreateFolders(pictures));
+  const std::u16string jpg = pictures + u"/1_0.jpg";
+  const std::string native = platform::ToSystemCodePage(jpg);
+  EXPECT_EQ(platform::FromSystemCodePage(native), jpg);
+  const int fd = open(native.c_str(), O_CREAT | O_WRONLY, 0644);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  std::vector<platform::FolderEntry> entries;
+  uint32_t error = 0;
+  ASSERT_TRUE(platform::ListFolder(pictures + u"/", &entries, &error));
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, u"1_0.jpg");
 }
 
 }  // namespace

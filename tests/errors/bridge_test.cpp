@@ -12,6 +12,7 @@
 
 #include "errors/errors.h"
 #include "tests/errors/faults_fixture.h"
+#include "tests/harness/code_page.h"
 #include "platform/env.h"
 
 namespace {
@@ -181,6 +182,8 @@ TEST(FillExceptionAddressVar, TakesTextAndAddressOfTheExceptionBeingHandled) {
   static std::u16string msg255, msg300;
   msg255.assign(255, u'x');
   msg300.assign(300, u'y');
+  static harness::CodePageCase letter;
+  letter = harness::LetterOutsideWesternCodePage();
   const std::vector<Case> cases = {
       {"plain", [] { Raise(Exception(u"boom")); }, true, false, "boom", 31},
       {"EAbort", [] { Raise(EAbort()); }, false, true, "", 31},
@@ -190,7 +193,7 @@ TEST(FillExceptionAddressVar, TakesTextAndAddressOfTheExceptionBeingHandled) {
       {"interfaced EAbort in other case", [] { Raise(EInterfacedAbort()); }, false, true, "", 31},
       {"255 bytes", [] { Raise(Exception(msg255)); }, true, false, long255, 31},
       {"300 bytes", [] { Raise(Exception(msg300)); }, true, false, std::string(255, 'y'), 31},
-      {"unmappable", [] { Raise(Exception(u"L\u0141x")); }, true, false, "L?x", 31},
+      {letter.what, [] { Raise(Exception(letter.text)); }, true, false, letter.bytes, 31},
       {"bad_alloc", [] { throw std::bad_alloc(); }, false, false, "Out of memory", 0},
       {"not a family member", [] { throw 42; }, false, false, "Unknown exception", 0},
   };

@@ -67,4 +67,26 @@ TEST_F(StandIn, KeepsOneRecordPerThread) {
   EXPECT_EQ(mine->FLastErrorMessage.View(), "from main");
 }
 
+TEST_F(StandIn, KeepsTheLatestCallsCountsTheOthersAndFreesThemOnReset) {
+  const int32_t extra = 5;
+  for (int32_t i = 0; i < kFaultsKeptCalls + extra; ++i) OutStringToLog(lgUser1, std::to_string(i).c_str());
+  EXPECT_EQ(FaultsCallCount(), kFaultsKeptCalls);
+  EXPECT_EQ(FaultsDroppedCalls(), extra);
+  EXPECT_EQ(FaultsHeldCalls(), kFaultsKeptCalls) << "no more memory than the kept calls need";
+  FaultsCall call;
+  ASSERT_EQ(FaultsGetCall(0, &call), 1);
+  EXPECT_STREQ(call.text, std::to_string(extra).c_str()) << "the oldest kept";
+  ASSERT_EQ(FaultsGetCall(kFaultsKeptCalls - 1, &call), 1);
+  EXPECT_STREQ(call.text, std::to_string(kFaultsKeptCalls + extra - 1).c_str());
+  EXPECT_EQ(FaultsGetCall(kFaultsKeptCalls, &call), 0);
+
+  FaultsReset();
+  EXPECT_EQ(FaultsCallCount(), 0);
+  EXPECT_EQ(FaultsDroppedCalls(), 0);
+  EXPECT_EQ(FaultsHeldCalls(), 0);
+  OutStringToLog(lgUser1, "after");
+  ASSERT_EQ(FaultsGetCall(0, &call), 1);
+  EXPECT_STREQ(call.text, "after");
+}
+
 }  // namespace

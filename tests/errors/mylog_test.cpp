@@ -9,6 +9,7 @@
 #include "errors/mylog.h"
 #include "platform/env.h"
 #include "tests/errors/faults_fixture.h"
+#include "tests/harness/code_page.h"
 
 namespace {
 
@@ -51,14 +52,16 @@ TEST_F(LogTest, EveryLineSetsTheFileFirst) {
   Log(u"next");
   const std::u16string with_nul(u"ab\0cd", 5);
   Log(with_nul);
-  Log(u"L\u0141x");  // no such letter in the code page: its default character
+  const harness::CodePageCase letter = harness::LetterOutsideWesternCodePage();
+  Log(letter.text);  // in the code page: its default character where it has no such letter
   EXPECT_EQ(Trace(), (std::vector<std::string>{
                          SetName("C:\\logs\\pix.log"), Line("Error at procedure abc: (7) timeout"),
                          SetName("C:\\logs\\pix.log"), Line("50% done %s"),
                          SetName("other.log"), Line("next"),
                          SetName("other.log"), Line("ab"),
-                         SetName("other.log"), Line("L?x"),
-                     }));
+                         SetName("other.log"), Line(letter.bytes),
+                     }))
+      << letter.what;
 }
 
 TEST_F(LogTest, LongNamesAreCutAndLongLinesAreNot) {

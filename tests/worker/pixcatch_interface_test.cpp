@@ -193,6 +193,26 @@ TEST_F(PixcatchInterfaceTest, AReleaseDuringACameraCallCountsTheTextsItDrops) {
   EXPECT_NE(lines[3].find("< Destroy"), std::string::npos);
 }
 
+TEST_F(PixcatchInterfaceTest, APictureFolderWithLettersBeyondAsciiGetsItsPictures) {
+  Configure();
+  // Letters of the Western code page: the host can name them on every system.
+  const std::u16string pictures = folder / u"Bilder \u00C5\u00E9\u00FC";
+  host.str_own[1] = Narrow(pictures);
+  iQV3ClientInterface* intf = nullptr;
+  ASSERT_EQ(Request(1, &intf), ierOk);
+  iQV3CustDispInterface* disp = nullptr;
+  ASSERT_EQ(intf->QueryInterface(IID_iQV3CustDispInterface, reinterpret_cast<void**>(&disp)), 0);
+  const std::u16string jpg = pictures + platform::PathDelimiter() + u"4464_18.jpg";
+  const std::u16string bmp = pictures + platform::PathDelimiter() + u"4464_18.bmp";
+  disp->CustDispUpdate(19, u"<a><Order visit=\"70000\" orderIdent=\"4660\"/></a>");
+  EXPECT_TRUE(WaitUntil([&] { return Exists(bmp) && !Exists(jpg); }));
+  disp->_Release();
+  intf->_Release();
+  EXPECT_EQ(camera.LastCall(), Narrow(folder / u"camera.jpg") + "|" + Narrow(jpg));
+  EXPECT_TRUE(Reports().empty()) << Reports()[0];
+  EXPECT_EQ(ReadFile(bmp).size(), 54u + 100 * 100 * 4);
+}
+
 TEST_F(PixcatchInterfaceTest, FillsTypeVersionAndDescriptionOnly) {
   tDLLInfo info;
   std::memset(&info, 0xAA, sizeof info);
