@@ -8,7 +8,9 @@
 #include <string_view>
 
 #include "errors/faults32.h"
+#include "frame/ExceptIntf.h"
 #include "frame/Exception.h"
+#include "frame/InterfacedException.h"
 #include "frame/stdtypes.h"
 #include "platform/callconv.h"
 
@@ -54,18 +56,6 @@ inline constexpr char16_t ZELErrorFormat[] = u"ZELERR(%d):%s";
 // "ZELERR(code):mes", or mes without its first character when that is
 // TransferMessageChar.
 std::u16string ErrorMessageForException(int32_t code, std::u16string_view mes);
-
-// {E0ED0B79-A978-41AE-9EFA-4AEBCDFF58C8}
-inline constexpr TGUID IID_IExceptionParam = {0xE0ED0B79, 0xA978, 0x41AE,
-                                              {0x9E, 0xFA, 0x4A, 0xEB, 0xCD, 0xFF, 0x58, 0xC8}};
-
-// A memory block and its size attached to an exception, which owns the block.
-struct IExceptionParam : IInterface {
-  /* 3 */ virtual uintptr_t QV3_REGISTER GetParamMem() = 0;
-  /* 4 */ virtual void QV3_REGISTER SetParamMem(uintptr_t Value) = 0;
-  /* 5 */ virtual int32_t QV3_REGISTER GetParamSize() = 0;
-  /* 6 */ virtual void QV3_REGISTER SetParamSize(int32_t Value) = 0;
-};
 
 // The class library's base of objects that an exception may own.
 class TPersistent {

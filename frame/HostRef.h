@@ -1,5 +1,6 @@
-// Host interfaces as explicit method tables, and the owning reference that
-// is the only way to receive one.
+// Host interfaces as explicit method tables: their base, how they are
+// counted, and HostRef, the owning reference that is the only way to receive
+// one.
 //
 // Host methods that answer an interface store it through a hidden address
 // instead of returning it; under stdcall that address comes ahead of the
@@ -11,9 +12,8 @@
 #pragma once
 
 #include <cstdint>
-#include <type_traits>
-#include <utility>
 
+#include "frame/CountedRef.h"
 #include "frame/stdtypes.h"
 
 struct HostInterface;
@@ -37,14 +37,22 @@ struct HostInterface {
   uint32_t _Release() { return lpVtbl->_Release(this); }
 };
 
-namespace hostref_detail {
-// Works on incomplete interface types, so that interfaces that answer each
-// other can be declared in any order.
-template <class T>
-HostInterface* AsUnknown(T* p) {
-  return reinterpret_cast<HostInterface*>(p);
-}
-}  // namespace hostref_detail
+// Counting through the method table. Works on incomplete interface types, so
+// that interfaces that answer each other can be declared in any order.
+struct TableCounting {
+  template <class T>
+  static void AddRef(T* p) {
+    reinterpret_cast<HostInterface*>(p)->_AddRef();
+  }
+  template <class T>
+  static void Release(T* p) {
+    reinterpret_cast<HostInterface*>(p)->_Release();
+  }
+  template <class T>
+  static int32_t QueryInterface(T* p, const TGUID& IID, void** Obj) {
+    return reinterpret_cast<HostInterface*>(p)->QueryInterface(IID, Obj);
+  }
+};
 
 // Owns one reference to a host interface, or none.
 //
@@ -54,74 +62,7 @@ HostInterface* AsUnknown(T* p) {
 // old reference held by the caller is released only when the caller assigns
 // the answer over it (also safe when the object called is that old value).
 template <class T>
-class HostRef {
- public:
-  HostRef() = default;
-  HostRef(std::nullptr_t) {}
-  ~HostRef() { Reset(); }
-
-  // Takes over a reference that the caller already owns.
-  static HostRef Adopt(T* p) {
-    HostRef r;
-    r.p_ = p;
-    return r;
-  }
-  // Takes a reference of its own to an interface that stays someone else's.
-  static HostRef Retain(T* p) {
-    if (p) hostref_detail::AsUnknown(p)->_AddRef();
-    return Adopt(p);
-  }
-
-  HostRef(const HostRef& o) : p_(o.p_) {
-    if (p_) hostref_detail::AsUnknown(p_)->_AddRef();
-  }
-  HostRef(HostRef&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
-  // From a derived interface (iClassifierItem -> iReferentItem).
-  template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-  HostRef(HostRef<U> o) : p_(o.Detach()) {}
-
-  HostRef& operator=(HostRef o) noexcept {
-    std::swap(p_, o.p_);
-    return *this;
-  }
-
-  T* Get() const { return p_; }
-  T* operator->() const { return p_; }
-  explicit operator bool() const { return p_ != nullptr; }
-
-  void Reset() {
-    T* p = p_;
-    p_ = nullptr;
-    if (p) hostref_detail::AsUnknown(p)->_Release();
-  }
-  // Hands the reference to the caller, who releases it.
-  T* Detach() {
-    T* p = p_;
-    p_ = nullptr;
-    return p;
-  }
-
-  // The variable for a host call that stores an interface: released and
-  // cleared first, so the callee sees null.
-  T** ClearedOut() {
-    Reset();
-    return &p_;
-  }
-  void** ClearedOutVoid() { return reinterpret_cast<void**>(ClearedOut()); }
-
-  // QueryInterface for U::IID; null when the object answers anything but 0.
-  // Whatever the object stored on a refusal is released.
-  template <class U>
-  HostRef<U> Query() const {
-    HostRef<U> r;
-    if (p_ && hostref_detail::AsUnknown(p_)->QueryInterface(U::IID, r.ClearedOutVoid()) != S_OK_)
-      r.Reset();
-    return r;
-  }
-
- private:
-  T* p_ = nullptr;
-};
+using HostRef = CountedRef<T, TableCounting>;
 
 // Calls a slot that answers an interface R through the hidden address, into
 // a fresh variable. stdcall: the address is the first argument, ahead of the

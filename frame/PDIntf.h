@@ -67,7 +67,6 @@ struct IPDDataSourceVtbl {
                                            const char16_t* Name);
 };
 
-// {2F7800A1-93D0-4707-A89D-23260BDEBE1D}
 inline constexpr TGUID IID_IPDDataSource = {0x2F7800A1, 0x93D0, 0x4707,
                                             {0xA8, 0x9D, 0x23, 0x26, 0x0B, 0xDE, 0xBE, 0x1D}};
 

@@ -12,7 +12,6 @@
 #include "frame/HostRef.h"
 #include "frame/stdtypes.h"
 
-// 33 UTF-16 characters, indices 0..32.
 using tIntfSNString = char16_t[33];
 static_assert(sizeof(tIntfSNString) == 66, "tIntfSNString is 66 bytes");
 
@@ -87,10 +86,8 @@ struct iClassifierVtbl {
   /* 15 */ int32_t(QV3_STDCALL* NonRootCount)(iClassifier* Self);
 };
 
-// {C86C3ADC-C752-4595-8532-D9877C9C78DF}
 inline constexpr TGUID IID_iReferentItem = {0xC86C3ADC, 0xC752, 0x4595,
                                             {0x85, 0x32, 0xD9, 0x87, 0x7C, 0x9C, 0x78, 0xDF}};
-// {CF4EC32A-0A0D-47CF-9543-B8B0AC751278}
 inline constexpr TGUID IID_iClassifierItem = {0xCF4EC32A, 0x0A0D, 0x47CF,
                                               {0x95, 0x43, 0xB8, 0xB0, 0xAC, 0x75, 0x12, 0x78}};
 

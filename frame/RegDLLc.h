@@ -30,14 +30,13 @@ inline constexpr uint16_t NoInitDLLVersion = 0xFFFE;
 
 #pragma pack(push, 1)
 
-// Length byte (0..127), then the characters; bytes behind the length are
+// A length byte, then the characters; bytes behind the length are
 // undefined.
 struct tFileName {
   uint8_t Length;
   char Chars[127];
 };
 
-// The description: a length-prefixed string of at most 255 characters.
 using tDLLDescription = tShortString255;
 
 // A register-convention method pointer: code, then object. The code is

@@ -1,3 +1,4 @@
+// The library's own module path and name, asked of the system.
 #include "frame/SelfName.h"
 
 #include "platform/env.h"

@@ -7,7 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "frame/intfcom.h"
+// Text out of a host value buffer: len is in bytes, odd bytes are dropped.
+std::u16string GetBufferString(const void* Buffer, int32_t len);
 
 // ask(buffer, &size) is one host request: size goes in as the buffer's
 // capacity in bytes and comes back as the value's size; false means the host

@@ -1,38 +1,20 @@
+// Defines the plug-in frame of intfcom.h: the registry of live objects and
+// the kept callback, the handshake and the creation request, the default
+// answers of the base classes, and the exports.
 #include "frame/intfcom.h"
 
 #include <climits>
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <new>
 #include <string>
+#include <utility>
 
+#include "frame/CompareVersions.h"
+#include "frame/Exception.h"
 #include "frame/SelfName.h"
 #include "frame/ValueBuffer.h"
 #include "platform/env.h"
-
-// ------------------------------------------------------- the host boundary
-
-std::u16string ExceptionMessage(const std::exception_ptr& error) {
-  std::u16string text = u"Unknown exception";
-  try {
-    std::rethrow_exception(error);
-  } catch (...) {
-    UseHandledException([&](const Exception& e) { text = e.Message(); });
-  }
-  return text;
-}
-
-void HandToHost(std::exception_ptr error) {
-  char16_t text[512];
-  size_t length = 0;
-  {
-    const std::u16string message = ExceptionMessage(error);
-    length = message.size() < 511 ? message.size() : 511;
-    std::memcpy(text, message.data(), length * sizeof(char16_t));
-  }
-  platform::RaiseIntoHost(std::move(error), text, length);
-}
 
 // ------------------------------------------------ library-wide frame state
 
@@ -57,19 +39,7 @@ FrameState& State() {
 }
 
 // A reference of the frame's own to an object, dropped on every way out.
-class ObjectRef {
- public:
-  explicit ObjectRef(tInterfaceCommon* obj = nullptr) : obj_(obj) {}
-  ObjectRef(const ObjectRef&) = delete;
-  ObjectRef& operator=(const ObjectRef&) = delete;
-  ~ObjectRef() {
-    if (obj_) obj_->_Release();
-  }
-  tInterfaceCommon* get() const { return obj_; }
-
- private:
-  tInterfaceCommon* obj_;
-};
+using ObjectRef = CountedRef<tInterfaceCommon>;
 
 // An unload of the library by FreeLibrary empties the list and releases the
 // callback; at process exit the host may already be gone, so nothing is done.
@@ -105,11 +75,7 @@ int32_t RequestInterface(int32_t* Version, iQV3InterfaceCallBack* CallBacks, int
                          void** Intf, const TGUID& IID, int32_t MinCheckDBVersion) {
   if (!CallBacks || !Version || !Intf) return ierBadInterfaceParameters;
   // The export's own reference to the callback while it runs.
-  CallBacks->_AddRef();
-  struct Drop {
-    iQV3InterfaceCallBack* c;
-    ~Drop() { c->_Release(); }
-  } drop{CallBacks};
+  const auto own = CountedRef<iQV3InterfaceCallBack>::Retain(CallBacks);
 
   const tInterfaceClass& cls = *InterfaceClass;
   const int32_t shake = Init(CallBacks, *Version, cls.MinMidServVersion(), MinCheckDBVersion);
@@ -125,23 +91,22 @@ int32_t RequestInterface(int32_t* Version, iQV3InterfaceCallBack* CallBacks, int
       }
   }
   if (found) {
-    ObjectRef keep(found);
+    const ObjectRef keep = ObjectRef::Adopt(found);
     HandOut(*found, IID, Intf);
     return ierOk;
   }
 
   // Held by the frame until it returns: a failed cast or Initialize then
   // destroys the new object through the last release.
-  ObjectRef fresh(cls.Create(Number));
-  fresh.get()->_AddRef();
-  void* answer = HandOut(*fresh.get(), IID, Intf);
+  const ObjectRef fresh = ObjectRef::Retain(cls.Create(Number));
+  void* answer = HandOut(*fresh.Get(), IID, Intf);
   auto forget = [&] {
     *Intf = nullptr;
     ReleaseHostInterface(answer);
   };
   int32_t result;
   try {
-    result = fresh.get()->Initialize();
+    result = fresh->Initialize();
   } catch (...) {
     forget();
     throw;
@@ -159,7 +124,8 @@ HostCallback cb() {
 
 void KeepCallback(iQV3InterfaceCallBack* CallBack) {
   HostCallback fresh;
-  if (CallBack) fresh.hold_ = std::make_shared<HostCallback::Hold>(CallBack);
+  if (CallBack)
+    fresh.hold_ = std::make_shared<const HostCallback::Hold>(HostCallback::Hold::Retain(CallBack));
   {
     std::lock_guard<std::mutex> guard(State().lock);
     std::swap(State().callback, fresh);
@@ -195,60 +161,6 @@ int32_t Init(iQV3InterfaceCallBack* CallBack, int32_t& ProtocolVersion,
     if (db < MinCheckDBVersion) return ierCheckDBVersionTooLow;
   }
   return ierOk;
-}
-
-// ------------------------------------------------ dotted version comparison
-
-namespace {
-
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-
-std::u16string ExtractFirst(std::u16string& s) {
-  const size_t dot = s.find(u'.');
-  if (dot == std::u16string::npos) {
-    std::u16string part;
-    part.swap(s);
-    return part;
-  }
-  size_t begin = 0, end = dot;
-  while (begin < end && s[begin] <= 32) ++begin;
-  while (end > begin && s[end - 1] <= 32) --end;
-  std::u16string part = s.substr(begin, end - begin);
-  s.erase(0, dot + 1);
-  return part;
-}
-
-int32_t CompareSimpleVer(const std::u16string& a, const std::u16string& b) {
-  // Numbers wrap in 32 bits rather than overflow.
-  auto split = [](const std::u16string& s, uint32_t& number) {
-    size_t i = 0;
-    number = 0;
-    for (; i < s.size() && IsDigit(s[i]); ++i) number = number * 10u + static_cast<uint32_t>(s[i] - u'0');
-    return i;
-  };
-  uint32_t na, nb;
-  const size_t ia = split(a, na), ib = split(b, nb);
-  const int32_t sa = static_cast<int32_t>(na), sb = static_cast<int32_t>(nb);
-  if (sa < sb) return -1;
-  if (sa > sb) return 1;
-  const size_t la = a.size() - ia, lb = b.size() - ib;
-  for (size_t k = 0; k < la && k < lb; ++k)
-    if (a[ia + k] != b[ib + k]) return static_cast<int32_t>(a[ia + k]) - static_cast<int32_t>(b[ib + k]);
-  return static_cast<int32_t>(la) - static_cast<int32_t>(lb);
-}
-
-}  // namespace
-
-int32_t CompareVersions(std::u16string s1, std::u16string s2) {
-  for (;;) {
-    if (s1 == s2) return 0;
-    if (s1.empty()) return -1;
-    if (s2.empty()) return 1;
-    const std::u16string a = ExtractFirst(s1);
-    const std::u16string b = ExtractFirst(s2);
-    const int32_t r = CompareSimpleVer(a, b);
-    if (r != 0) return r;
-  }
 }
 
 // ------------------------------------------------------- class descriptor
@@ -410,14 +322,6 @@ void tInterfaceCommon::OnSaveObject(void*) {}
 int32_t tInterfaceCommon::PayTransaction(tInterfacePayTransaction&) { return ierNotImplemented; }
 
 // ----------------------------------------- host parameters and host strings
-
-std::u16string GetBufferString(const void* Buffer, int32_t len) {
-  const int32_t units = len / 2;
-  if (units <= 0 || !Buffer) return {};
-  std::u16string text(static_cast<size_t>(units), u'\0');
-  std::memcpy(&text[0], Buffer, static_cast<size_t>(units) * sizeof(char16_t));
-  return text;
-}
 
 int32_t tInterfaceCommon::GetIntSysParameter(int32_t CashID, const char* ParamName,
                                              int32_t DefValue) {

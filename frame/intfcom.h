@@ -1,51 +1,30 @@
-// The plug-in frame: the exports the host calls, the handshake, the registry
-// of live interface objects, and the base classes of those objects with a
-// default answer to every host call.
+// The plug-in frame: the life of interface objects as the host sees it, from
+// the exports and the handshake through the registry of live objects to the
+// base classes that give every host call a default answer.
 //
 // An interface class derives from tInterfaceCommon (or TCommonClientInterface)
 // and overrides plain C++ virtual operations. The host never calls them
-// directly: it holds "ports", small objects implementing the host interfaces
-// of qv3Intf.h, whose slots catch every exception (AtHostBoundary) and
-// forward to the owner. Class-level operations live in a class descriptor
-// (tInterfaceClass); the frame works on the registered one, InterfaceClass.
+// directly: it holds ports (InterfacePorts.h) that forward to the owner.
+// Class-level operations live in a class descriptor (tInterfaceClass); the
+// frame works on the registered one, InterfaceClass.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
-#include <exception>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "frame/Exception.h"
+#include "frame/CountedRef.h"
+#include "frame/HostRef.h"
+#include "frame/InterfacePorts.h"
 #include "frame/RegDLLc.h"
+#include "frame/ReferInt.h"
 #include "frame/qv3Intf.h"
 #include "frame/qv3Items.h"
+#include "frame/qv3Records.h"
 
 class tInterfaceCommon;
-
-// ------------------------------------------------------- the host boundary
-
-// The message of a caught exception, as the host is to see it.
-std::u16string ExceptionMessage(const std::exception_ptr& error);
-
-// Passes a caught exception on to the host (platform::RaiseIntoHost).
-[[noreturn]] void HandToHost(std::exception_ptr error);
-
-// Runs `body` for a host call: no C++ exception leaves into the host. On
-// Windows a caught exception becomes a structured exception once the C++
-// frames of `body` are gone; elsewhere it propagates to the caller.
-template <class R, class F>
-R AtHostBoundary(F&& body) {
-  std::exception_ptr error;
-  try {
-    return body();
-  } catch (...) {
-    error = std::current_exception();
-  }
-  HandToHost(std::move(error));
-}
 
 // ---------------------------------------------------------- class descriptor
 
@@ -58,8 +37,8 @@ class tInterfaceClass {
 
   // Writes DLLtype and DLLVersion (the registered class's version).
   virtual void FillDLLInfo(tDLLInfo& DLLInfo) const;
-  virtual int32_t CurrentProtocolVersion() const;  // 11
-  virtual int32_t CurrentDLLVersion() const;       // 1
+  virtual int32_t CurrentProtocolVersion() const;
+  virtual int32_t CurrentDLLVersion() const;
   virtual std::u16string MinMidServVersion() const;  // empty: not compared
   // The virtual constructor: a new, listed object with no reference yet.
   virtual tInterfaceCommon* Create(int32_t aNumber) const;
@@ -98,26 +77,24 @@ extern std::atomic<int32_t> VersionRequested;
 // Called when a destruction leaves no object in the list; nothing here sets it.
 extern std::atomic<void (*)()> AllInterfacesDestroied;
 
-// A counted reference to the host's callback, or none.
+// The kept callback, or none. Copies share the frame's one reference to it:
+// taking a copy under the frame's lock calls nothing in the host, and the
+// reference is released when the last copy goes.
 class HostCallback {
  public:
   HostCallback() = default;
-  iQV3InterfaceCallBack* get() const { return hold_ ? hold_->callback : nullptr; }
+  iQV3InterfaceCallBack* get() const { return hold_ ? hold_->Get() : nullptr; }
   iQV3InterfaceCallBack* operator->() const { return get(); }
   explicit operator bool() const { return hold_ != nullptr; }
 
  private:
   friend void KeepCallback(iQV3InterfaceCallBack* CallBack);
-  struct Hold {
-    explicit Hold(iQV3InterfaceCallBack* c) : callback(c) { callback->_AddRef(); }
-    ~Hold() { callback->_Release(); }
-    iQV3InterfaceCallBack* const callback;
-  };
-  std::shared_ptr<Hold> hold_;
+  using Hold = CountedRef<iQV3InterfaceCallBack>;
+  std::shared_ptr<const Hold> hold_;
 };
 
-// The callback of the latest request, with a reference of the caller's own
-// for as long as it keeps the answer; empty before the first request.
+// The callback of the latest request, kept for as long as the caller keeps
+// the answer; empty before the first request.
 HostCallback cb();
 // Replaces the kept callback (null: none); the old one is released outside
 // the frame's lock.
@@ -132,82 +109,6 @@ std::vector<tInterfaceCommon*> AllInterfaces();
 // CallBack answers ierBadInterfaceParameters and keeps cb as it was.
 int32_t Init(iQV3InterfaceCallBack* CallBack, int32_t& ProtocolVersion,
              const std::u16string& MinMidServVersion, int32_t MinCheckDBVersion);
-
-// Dotted version comparison: negative when s1 is older, 0 equal, positive newer.
-int32_t CompareVersions(std::u16string s1, std::u16string s2);
-
-// Text out of a host value buffer: len is in bytes, odd bytes are dropped.
-std::u16string GetBufferString(const void* Buffer, int32_t len);
-
-// ---------------------------------------------------------------- ports
-
-// The host's view of an object: one interface whose IUnknown slots reach
-// the owner's count and lookup.
-template <class Iface, class Owner>
-class tInterfacePort : public Iface {
- public:
-  explicit tInterfacePort(Owner& owner) : owner_(owner) {}
-  tInterfacePort(const tInterfacePort&) = delete;
-  tInterfacePort& operator=(const tInterfacePort&) = delete;
-
-  int32_t QV3_STDCALL QueryInterface(const TGUID& IID, void** Obj) override {
-    return AtHostBoundary<int32_t>([&] { return owner_.QueryInterface(IID, Obj); });
-  }
-  uint32_t QV3_STDCALL _AddRef() override { return owner_._AddRef(); }
-  uint32_t QV3_STDCALL _Release() override {
-    return AtHostBoundary<uint32_t>([&] { return owner_._Release(); });
-  }
-
- protected:
-  Owner& owner_;
-};
-
-// Slots 3..13 of iQV3CommonInterface, for any interface derived from it.
-template <class Iface, class Owner>
-class tCommonSlots : public tInterfacePort<Iface, Owner> {
- public:
-  using tInterfacePort<Iface, Owner>::tInterfacePort;
-
-  void QV3_STDCALL GetErrorMessageFormat(int32_t err, char16_t* Buffer, int32_t BuffSize) override {
-    AtHostBoundary<void>([&] { this->owner_.GetErrorMessageFormat(err, Buffer, BuffSize); });
-  }
-  void QV3_STDCALL GetLastErrorParams(tErrorParams& ErrorParams) override {
-    AtHostBoundary<void>([&] { this->owner_.GetLastErrorParams(ErrorParams); });
-  }
-  uint32_t QV3_STDCALL TimerPeriod() override {
-    return AtHostBoundary<uint32_t>([&] { return this->owner_.TimerPeriod(); });
-  }
-  void QV3_STDCALL TimerProc() override {
-    AtHostBoundary<void>([&] { this->owner_.TimerProc(); });
-  }
-  int32_t QV3_STDCALL GetCardEventInfo(int32_t CashID, void* CardID,
-                                       tInterfaceEventInfo& EventInfo) override {
-    return AtHostBoundary<int32_t>(
-        [&] { return this->owner_.GetCardEventInfo(CashID, CardID, EventInfo); });
-  }
-  int32_t QV3_STDCALL GetCardAddInfo(int32_t CashID, int32_t InfoType, void* CardID,
-                                     void** AddInfo) override {
-    return AtHostBoundary<int32_t>(
-        [&] { return this->owner_.GetCardAddInfo(CashID, InfoType, CardID, AddInfo); });
-  }
-  int32_t QV3_STDCALL SetCardAddInfo(int32_t CashID, int32_t InfoType, void* CardID,
-                                     void* AddInfo) override {
-    return AtHostBoundary<int32_t>(
-        [&] { return this->owner_.SetCardAddInfo(CashID, InfoType, CardID, AddInfo); });
-  }
-  int32_t QV3_STDCALL OnDoOperation(const tInterfaceOpInfo& OpInfo, Bool8* Allow) override {
-    return AtHostBoundary<int32_t>([&] { return this->owner_.OnDoOperation(OpInfo, Allow); });
-  }
-  void QV3_STDCALL OnError(const tInterfaceOnErrorInfo& ErrorInfo) override {
-    AtHostBoundary<void>([&] { this->owner_.OnError(ErrorInfo); });
-  }
-  void QV3_STDCALL GetInterfaceInfo(int32_t param, pHostString Info) override {
-    AtHostBoundary<void>([&] { this->owner_.GetInterfaceInfo(param, Info); });
-  }
-  int32_t QV3_STDCALL SetInterfaceInfo(int32_t param, void* Info) override {
-    return AtHostBoundary<int32_t>([&] { return this->owner_.SetInterfaceInfo(param, Info); });
-  }
-};
 
 // ------------------------------------------------------- tInterfaceCommon
 
@@ -344,31 +245,6 @@ class tInterfaceCommon {
 
 // ---------------------------------------------------- TCommonClientInterface
 
-// Slots 14..17 of iQV3ClientInterface.
-template <class Owner>
-class tClientSlots : public tCommonSlots<iQV3ClientInterface, Owner> {
- public:
-  using tCommonSlots<iQV3ClientInterface, Owner>::tCommonSlots;
-
-  int32_t QV3_STDCALL GetCardIDFromInput(uint8_t InpDevType, uint16_t DeviceID, void* InpInfo,
-                                         void** CardID) override {
-    return AtHostBoundary<int32_t>(
-        [&] { return this->owner_.GetCardIDFromInput(InpDevType, DeviceID, InpInfo, CardID); });
-  }
-  int32_t QV3_STDCALL CheckAddDeleteObject(const tInterfaceAddDeleteInfo& AddDeleteInfo,
-                                           Bool8* Allow, void** Error) override {
-    return AtHostBoundary<int32_t>(
-        [&] { return this->owner_.CheckAddDeleteObject(AddDeleteInfo, Allow, Error); });
-  }
-  int32_t QV3_STDCALL ConfirmAddDeleteObject(const tInterfaceAddDeleteInfo& AddDeleteInfo) override {
-    return AtHostBoundary<int32_t>(
-        [&] { return this->owner_.ConfirmAddDeleteObject(AddDeleteInfo); });
-  }
-  int32_t QV3_STDCALL CloseCashShift(const tInterfaceCashShiftInfo& CashShiftInfo) override {
-    return AtHostBoundary<int32_t>([&] { return this->owner_.CloseCashShift(CashShiftInfo); });
-  }
-};
-
 // tInterfaceCommon plus iQV3ClientInterface (a pointer distinct from the
 // iQV3CommonInterface one).
 class TCommonClientInterface : public tInterfaceCommon {
@@ -396,7 +272,7 @@ inline constexpr tInterfaceClassOf<TCommonClientInterface> CommonClientInterface
 
 // ------------------------------------------------------------ the exports
 
-// Ordinal 2. TypeNeeded 0 or 3: fills DLLInfo and answers true; otherwise
+// Ordinal 2. TypeNeeded 0 or InterfaceDLLType: fills DLLInfo and answers true; otherwise
 // error := deInvalidType and false.
 QV3_EXPORT Bool8 QV3_REGISTER INITDLL(uint32_t handle, void* MemMgr, int32_t TypeNeeded,
                                       int32_t* error, tDLLInfo* DLLInfo, uint16_t VersionNeeded);

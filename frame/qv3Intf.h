@@ -31,7 +31,8 @@ struct tInterfaceCommonShiftInfo;
 struct tInterfaceCashShiftInfo;
 struct tErrorParams;
 
-// A host object: the host's plain pointer, only handed back to the host.
+// A host object: the host's plain pointer, never dereferenced and never freed
+// here, only handed back to the host.
 struct tHostObjectOpaque;
 using HostObject = tHostObjectOpaque*;
 
@@ -134,16 +135,12 @@ inline constexpr char kSysThisServerIdent[] = "#SYS#ThisServerIdent";     // Get
 
 // ------------------------------------------------------------ interfaces
 
-// {5933B90E-9456-4043-B2A9-AF8A99304CBA}
 inline constexpr TGUID IID_iQV3CommonInterface = {
     0x5933B90E, 0x9456, 0x4043, {0xB2, 0xA9, 0xAF, 0x8A, 0x99, 0x30, 0x4C, 0xBA}};
-// {2C86AF0F-6596-4C92-B151-B1B6AA5ADE2C}
 inline constexpr TGUID IID_iQV3ClientInterface = {
     0x2C86AF0F, 0x6596, 0x4C92, {0xB1, 0x51, 0xB1, 0xB6, 0xAA, 0x5A, 0xDE, 0x2C}};
-// {F19A906B-DD03-46EB-9913-CB2F931F746F}
 inline constexpr TGUID IID_iQV3ServerInterface = {
     0xF19A906B, 0xDD03, 0x46EB, {0x99, 0x13, 0xCB, 0x2F, 0x93, 0x1F, 0x74, 0x6F}};
-// {5BAAE834-4CF4-4691-8BDE-1C5314803B24}
 inline constexpr TGUID IID_iQV3CustDispInterface = {
     0x5BAAE834, 0x4CF4, 0x4691, {0x8B, 0xDE, 0x1C, 0x53, 0x14, 0x80, 0x3B, 0x24}};
 

@@ -91,16 +91,12 @@ struct iPrintCheckItemVtbl {
   /* 18 */ int64_t(QV3_STDCALL* iCurrencySumToPay)(iPrintCheckItem* Self, iReferentItem* Currency);
 };
 
-// {5311878B-4A06-46D6-8BA8-61ECFE84007F}
 inline constexpr TGUID IID_iCheckItem = {0x5311878B, 0x4A06, 0x46D6,
                                          {0x8B, 0xA8, 0x61, 0xEC, 0xFE, 0x84, 0x00, 0x7F}};
-// {408F110C-C61D-4202-9F54-D2FAE2AD08E1}
 inline constexpr TGUID IID_iPayBinding = {0x408F110C, 0xC61D, 0x4202,
                                           {0x9F, 0x54, 0xD2, 0xFA, 0xE2, 0xAD, 0x08, 0xE1}};
-// {A387F04F-228B-471F-8D1A-70C626EC1004}
 inline constexpr TGUID IID_iCheckCurrLine = {0xA387F04F, 0x228B, 0x471F,
                                              {0x8D, 0x1A, 0x70, 0xC6, 0x26, 0xEC, 0x10, 0x04}};
-// {1BC1EE02-3FCA-42B7-AB60-2C9D6341A73D}
 inline constexpr TGUID IID_iPrintCheckItem = {0x1BC1EE02, 0x3FCA, 0x42B7,
                                               {0xAB, 0x60, 0x2C, 0x9D, 0x63, 0x41, 0xA7, 0x3D}};
 

@@ -10,12 +10,8 @@
 #include <cstdint>
 
 #include "frame/PDIntf.h"
+#include "frame/qv3Intf.h"
 #include "frame/stdtypes.h"
-
-// A host object: the host's plain pointer, never dereferenced and never freed
-// here, only handed back to the host. (qv3Intf.h declares the same alias.)
-struct tHostObjectOpaque;
-using HostObject = tHostObjectOpaque*;
 
 enum tInterfaceEventOption : uint8_t {
   ioDishByGroup = 0,
@@ -198,7 +194,7 @@ struct tInterfacePrintInfo {
 
 // CheckAddDeleteObject and ConfirmAddDeleteObject; read only.
 struct tInterfaceAddDeleteInfo {
-  uint8_t EventType;  // a tInterfaceEvent (qv3Intf.h), one byte
+  uint8_t EventType;  // a tInterfaceEvent
   uint8_t reserved[3];
   int32_t CashID;
   HostObject Sessions;

@@ -47,7 +47,7 @@ int32_t TPixcatchInterfaceClass::CurrentDLLVersion() const { return 4; }
 // -------------------------------------------------------------- the object
 
 void QV3_STDCALL tCustDispSlots::CustDispUpdate(int32_t Situation, const char16_t* xml) {
-  owner_.CustDispUpdate(Situation, xml);
+  AtHostBoundary<void>([&] { owner_.CustDispUpdate(Situation, xml); });
 }
 
 tDestroyTrailer::~tDestroyTrailer() { LogDatedQuietly(u"< Destroy"); }

@@ -1,5 +1,6 @@
 // The library's project unit: the product DLL. It registers the interface
 // class and answers which host events the library wants.
+#include "frame/HostBoundary.h"
 #include "frame/qv3Intf.h"
 #include "snapshot/PixcatchInterface.h"
 
@@ -8,10 +9,10 @@ static tRegisterInterfaceClass registration(PixcatchInterfaceClass);
 
 // Ordinal 3: the operation notice and the customer-display update.
 QV3_EXPORT void QV3_STDCALL QV3InterfaceClientEvents(int32_t /*Number*/, tInterfaceEvents* Events) {
-  *Events = InterfaceEvents(ieDoOperation, ieCustDispUpdate);
+  AtHostBoundary<void>([&] { *Events = InterfaceEvents(ieDoOperation, ieCustDispUpdate); });
 }
 
 // Ordinal 4: no server events.
 QV3_EXPORT void QV3_STDCALL QV3InterfaceServerEvents(int32_t /*Number*/, tInterfaceEvents* Events) {
-  *Events = InterfaceEvents();
+  AtHostBoundary<void>([&] { *Events = InterfaceEvents(); });
 }

@@ -10,6 +10,7 @@
 
 #include "errors/errors.h"
 #include "frame/Exception.h"
+#include "frame/InterfacedException.h"
 #include "frame/stdtypes.h"
 #include "platform/env.h"
 

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "frame/CompareVersions.h"
 #include "tests/frame/frame_fixture.h"
 
 namespace frametest {

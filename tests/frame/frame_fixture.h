@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "frame/Exception.h"
 #include "frame/intfcom.h"
 #include "hosttools/host/StandInHost.h"
 #include "platform/env.h"

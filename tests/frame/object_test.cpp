@@ -2,7 +2,10 @@
 // the readers of host parameters and host strings.
 #include <cstring>
 
+#include "frame/Exception.h"
+#include "frame/HostBoundary.h"
 #include "frame/SelfName.h"
+#include "frame/ValueBuffer.h"
 #include "tests/frame/frame_fixture.h"
 
 namespace frametest {

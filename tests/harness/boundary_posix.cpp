@@ -1,6 +1,6 @@
 #include <exception>
 
-#include "frame/intfcom.h"
+#include "frame/HostBoundary.h"
 #include "tests/harness/boundary.h"
 
 namespace harness {
