@@ -12,10 +12,10 @@
 #include "hosttools/host/StandInHost.h"
 #include "platform/env.h"
 #include "snapshot/PicGrab.h"
-#include "tests/conversion/fixtures.h"
+#include "tests/snapshot/conversion/fixtures.h"
 #include "tests/harness/boundary.h"
-#include "tests/worker/interface_fixture.h"
-#include "tests/worker/worker_fixture.h"
+#include "tests/snapshot/worker/interface_fixture.h"
+#include "tests/snapshot/worker/worker_fixture.h"
 
 namespace {
 

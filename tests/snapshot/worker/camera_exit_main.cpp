@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "snapshot/PicGrab.h"
-#include "tests/worker/worker_fixture.h"
+#include "tests/snapshot/worker/worker_fixture.h"
 
 int main() {
   try {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/readers/readers_fixture.h"
+#include "tests/frame/readers/readers_fixture.h"
 
 namespace readerstest {
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/loader/variant.h"
+#include "tests/snapshot/loader/variant.h"
 
 #include <gtest/gtest.h>
 

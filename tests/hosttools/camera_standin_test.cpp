@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "snapshot/PicGrab.h"
-#include "tests/conversion/fixtures.h"
-#include "tests/worker/worker_fixture.h"
+#include "tests/snapshot/conversion/fixtures.h"
+#include "tests/snapshot/worker/worker_fixture.h"
 
 namespace {
 

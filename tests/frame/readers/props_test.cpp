@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/readers/readers_fixture.h"
+#include "tests/frame/readers/readers_fixture.h"
 
 namespace readerstest {
 namespace {

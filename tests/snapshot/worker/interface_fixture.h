@@ -9,8 +9,8 @@
 #include "hosttools/faults/faults_hooks.h"
 #include "hosttools/host/StandInHost.h"
 #include "snapshot/PixcatchInterface.h"
-#include "tests/conversion/fixtures.h"
-#include "tests/worker/worker_fixture.h"
+#include "tests/snapshot/conversion/fixtures.h"
+#include "tests/snapshot/worker/worker_fixture.h"
 
 // Without the stand-in camera, for processes where none can be found.
 class HostFixture : public ::testing::Test {

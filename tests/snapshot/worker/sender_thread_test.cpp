@@ -13,8 +13,8 @@
 #include "hosttools/faults/faults_hooks.h"
 #include "platform/env.h"
 #include "snapshot/PicGrab.h"
-#include "tests/conversion/fixtures.h"
-#include "tests/worker/worker_fixture.h"
+#include "tests/snapshot/conversion/fixtures.h"
+#include "tests/snapshot/worker/worker_fixture.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/worker/interface_fixture.h"
-#include "tests/worker/worker_fixture.h"
+#include "tests/snapshot/worker/interface_fixture.h"
+#include "tests/snapshot/worker/worker_fixture.h"
 
 namespace {
 

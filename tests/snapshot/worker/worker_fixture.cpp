@@ -1,4 +1,4 @@
-#include "tests/worker/worker_fixture.h"
+#include "tests/snapshot/worker/worker_fixture.h"
 
 #include <stdexcept>
 #include <thread>

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "snapshot/PicGrab.h"
-#include "tests/loader/variant.h"
-#include "tests/worker/interface_fixture.h"
+#include "tests/snapshot/loader/variant.h"
+#include "tests/snapshot/worker/interface_fixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "hosttools/faults/faults_hooks.h"
 #include "snapshot/PicGrab.h"
-#include "tests/loader/variant.h"
+#include "tests/snapshot/loader/variant.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "frame/Exception.h"
-#include "tests/readers/readers_fixture.h"
+#include "tests/frame/readers/readers_fixture.h"
 
 namespace readerstest {
 namespace {
