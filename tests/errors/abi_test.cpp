@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "errors/errors.h"
-#include "tests/errors/faults_fixture.h"
+#include "tests/support/faults.h"
 
 // qv3_call(fn, regs, stack, count, popped): pushes stack[0..count-1] in that
 // order (the last nearest the top), loads EAX, EDX, ECX from regs, calls fn,

@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "snapshot/PicGrab.h"
-#include "tests/snapshot/conversion/fixtures.h"
-#include "tests/snapshot/worker/worker_fixture.h"
+#include "tests/support/camera.h"
+#include "tests/support/files.h"
+#include "tests/support/text.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ TEST(CameraStandIn, AnEmptyPictureArrivesAsAnEmptyFile) {
   ScratchFolder folder;
   const std::u16string source = folder / u"camera.jpg", target = folder / u"1_0.jpg";
   WriteFile(source, Bytes{});
-  EXPECT_EQ(getImageByURI.load()(Narrow(source).c_str(), Narrow(target).c_str()), 0);
+  EXPECT_EQ(getImageByURI.load()(CodePage(source).c_str(), CodePage(target).c_str()), 0);
   ASSERT_TRUE(Exists(target));
   EXPECT_TRUE(ReadFile(target).empty());
 }

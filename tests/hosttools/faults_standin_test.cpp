@@ -9,7 +9,8 @@
 #include <thread>
 
 #include "errors/errors.h"
-#include "tests/errors/faults_fixture.h"
+#include "tests/support/faults.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -17,15 +18,8 @@ namespace fs = std::filesystem;
 
 class StandIn : public FaultsTest {
  protected:
-  void SetUp() override {
-    FaultsTest::SetUp();
-    dir_ = fs::temp_directory_path() / ("faults_standin_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
   void TearDown() override {
     FaultsSetErrorLog("");
-    fs::remove_all(dir_);
     FaultsTest::TearDown();
   }
   static std::string Read(const fs::path& p) {
@@ -34,7 +28,8 @@ class StandIn : public FaultsTest {
     s << in.rdbuf();
     return s.str();
   }
-  fs::path dir_;
+  ScratchFolder folder_;
+  const fs::path& dir_ = folder_.Root();
 };
 
 TEST_F(StandIn, WritesOneLinePerReportAndLogLinesToTheNamedFile) {

@@ -61,15 +61,15 @@ TEST_F(PropsTest, PathsAskOneComponentAtATime) {
        [&] { return std::to_string(obj().GetInt64Property(O, u"A.B.nope", kBig)); },
        std::to_string(kBig), {"ord O 'A'", "ord A 'B'", "int64 B 'nope'"}},
       {"string along a path",
-       [&] { return Narrow(obj().GetStringProperty(O, u"A.B.s", u"def")); }, "bee",
+       [&] { return Ascii(obj().GetStringProperty(O, u"A.B.s", u"def")); }, "bee",
        {"ord O 'A'", "ord A 'B'", "str B 's'"}},
-      {"string path to null", [&] { return Narrow(obj().GetStringProperty(O, u"nope.s", u"def")); },
+      {"string path to null", [&] { return Ascii(obj().GetStringProperty(O, u"nope.s", u"def")); },
        "def", {"ord O 'nope'"}},
       {"string attribute: the whole name",
-       [&] { return Narrow(obj().GetStringAttribute(O, u"A.s", u"def")); }, "whole",
+       [&] { return Ascii(obj().GetStringAttribute(O, u"A.s", u"def")); }, "whole",
        {"str O 'A.s'"}},
       {"string attribute of null",
-       [&] { return Narrow(obj().GetStringAttribute(nullptr, u"s", u"def")); }, "def", {}},
+       [&] { return Ascii(obj().GetStringAttribute(nullptr, u"s", u"def")); }, "def", {}},
   };
   for (const Case& c : cases) {
     host.ClearCalls();
@@ -93,8 +93,8 @@ TEST_F(PropsTest, FindObjectForPropLeavesTheRest) {
   };
   for (const Case& c : cases) {
     std::u16string path = c.path;
-    EXPECT_EQ(Label(obj().FindObjectForProp(c.start, path)), c.found) << Narrow(c.path);
-    EXPECT_EQ(path, c.rest) << Narrow(c.path);
+    EXPECT_EQ(Label(obj().FindObjectForProp(c.start, path)), c.found) << Ascii(c.path);
+    EXPECT_EQ(path, c.rest) << Ascii(c.path);
   }
 }
 

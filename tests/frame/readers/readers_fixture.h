@@ -11,14 +11,9 @@
 
 #include "frame/intfcom.h"
 #include "hosttools/host/StandInHost.h"
+#include "tests/support/text.h"
 
 namespace readerstest {
-
-inline std::string Narrow(const std::u16string& s) {
-  std::string out;
-  for (char16_t c : s) out += c < 128 ? static_cast<char>(c) : '?';
-  return out;
-}
 
 inline int32_t Handle(HostObject obj) {
   return static_cast<int32_t>(reinterpret_cast<uintptr_t>(obj));
@@ -85,7 +80,7 @@ class ReadersTest : public ::testing::Test {
                            ? Label(reinterpret_cast<HostObject>(static_cast<uintptr_t>(call.args[0])))
                            : std::to_string(call.args[i]));
       if (!call.text.empty() || call.slot <= hosttools::kGetStrObjectProperty)
-        line += " '" + Narrow(call.text) + "'";
+        line += " '" + Ascii(call.text) + "'";
       log.push_back(line);
     }
     return log;

@@ -8,18 +8,14 @@
 #include <set>
 #include <string>
 
-#include "fixtures.h"
 #include "frame/Exception.h"
 #include "platform/env.h"
 #include "snapshot/Main.h"
+#include "tests/support/files.h"
+#include "tests/support/jpeg.h"
+#include "tests/support/text.h"
 
 namespace {
-
-std::string Narrow(const std::u16string& text) {
-  std::string out;
-  for (char16_t c : text) out += c < 0x80 ? static_cast<char>(c) : '?';
-  return out;
-}
 
 // The message of the Exception that `convert` throws, or "" when none.
 template <typename F>
@@ -116,8 +112,8 @@ TEST(ConvertNamingTest, TheBmpTakesTheJpegsNameWithItsExtensionReplaced) {
   for (const auto& [from, to] : cases) {
     WriteFile(folder + from, jpeg);
     ConvertJpegToBmp(folder + from, 2, 2);
-    EXPECT_TRUE(Exists(folder + to)) << Narrow(to);
-    EXPECT_FALSE(Exists(folder + from)) << Narrow(from);
+    EXPECT_TRUE(Exists(folder + to)) << Ascii(to);
+    EXPECT_FALSE(Exists(folder + from)) << Ascii(from);
   }
 }
 
@@ -251,7 +247,7 @@ TEST_F(ConvertTest, BadPicturesFailAsJpegErrorsAndLeaveTheJpeg) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WriteFile(jpeg_, c.data);
-    EXPECT_THAT(c.messages, testing::Contains(Narrow(FailureOf([&] { ConvertJpegToBmp(jpeg_, c.to, c.to); }))));
+    EXPECT_THAT(c.messages, testing::Contains(Ascii(FailureOf([&] { ConvertJpegToBmp(jpeg_, c.to, c.to); }))));
     EXPECT_EQ(ReadFile(jpeg_), c.data);
     EXPECT_FALSE(Exists(bmp_));
   }
@@ -271,7 +267,7 @@ TEST_F(ConvertTest, TargetSizesOfZeroOrLessOrTooLargeFailBeforeAnyFileIsTouched)
   };
   for (const Case& c : cases) {
     WriteFile(jpeg_, jpeg);
-    EXPECT_EQ(Narrow(FailureOf([&] { ConvertJpegToBmp(jpeg_, c.width, c.height); })), Narrow(c.message));
+    EXPECT_EQ(Ascii(FailureOf([&] { ConvertJpegToBmp(jpeg_, c.width, c.height); })), Ascii(c.message));
     EXPECT_TRUE(Exists(jpeg_));
     EXPECT_FALSE(Exists(bmp_));
   }
@@ -281,7 +277,7 @@ TEST_F(ConvertTest, AMissingJpegFailsToOpenAndLeavesAnOlderBmpAlone) {
   WriteFile(bmp_, {1, 2, 3});
   const std::u16string message = FailureOf([&] { ConvertJpegToBmp(jpeg_, 100, 100); });
   const std::u16string prefix = u"Cannot open file \"" + jpeg_ + u"\". ";
-  ASSERT_EQ(Narrow(message.substr(0, prefix.size())), Narrow(prefix));
+  ASSERT_EQ(Ascii(message.substr(0, prefix.size())), Ascii(prefix));
   EXPECT_GT(message.size(), prefix.size()) << "the system's text follows";
   EXPECT_EQ(ReadFile(bmp_), (Bytes{1, 2, 3}));
 }
@@ -292,7 +288,7 @@ TEST_F(ConvertTest, ABmpPathThatCannotBeCreatedFailsAndLeavesTheJpeg) {
   WriteFile(jpeg_, jpeg);
   const std::u16string message = FailureOf([&] { ConvertJpegToBmp(jpeg_, 100, 100); });
   const std::u16string prefix = u"Cannot create file \"" + bmp_ + u"\". ";
-  ASSERT_EQ(Narrow(message.substr(0, prefix.size())), Narrow(prefix));
+  ASSERT_EQ(Ascii(message.substr(0, prefix.size())), Ascii(prefix));
   EXPECT_GT(message.size(), prefix.size());
   EXPECT_EQ(ReadFile(jpeg_), jpeg);
 }
@@ -307,7 +303,7 @@ TEST_F(ConvertTest, FilesHeldOpenByAnotherPartyAreRefused) {
     ASSERT_TRUE(platform::File::CreateForWriting(jpeg_, &writer, &error));
     ASSERT_TRUE(writer.WriteAll(jpeg.data(), jpeg.size(), &error));
     const std::u16string message = FailureOf([&] { ConvertJpegToBmp(jpeg_, 10, 10); });
-    EXPECT_EQ(Narrow(message.substr(0, 17)), "Cannot open file ");
+    EXPECT_EQ(Ascii(message.substr(0, 17)), "Cannot open file ");
     EXPECT_FALSE(Exists(bmp_));
   }
   WriteFile(bmp_, {4, 5, 6});
@@ -315,7 +311,7 @@ TEST_F(ConvertTest, FilesHeldOpenByAnotherPartyAreRefused) {
     platform::File reader;
     ASSERT_TRUE(platform::File::OpenForReading(bmp_, &reader, &error));
     const std::u16string message = FailureOf([&] { ConvertJpegToBmp(jpeg_, 10, 10); });
-    EXPECT_EQ(Narrow(message.substr(0, 19)), "Cannot create file ");
+    EXPECT_EQ(Ascii(message.substr(0, 19)), "Cannot create file ");
     EXPECT_EQ(ReadFile(jpeg_), jpeg);
   }
   EXPECT_EQ(ReadFile(bmp_), (Bytes{4, 5, 6}));

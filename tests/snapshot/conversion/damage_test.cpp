@@ -15,19 +15,19 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
-#include "fixtures.h"
 #include "frame/Exception.h"
 #include "snapshot/Main.h"
+#include "tests/support/files.h"
+#include "tests/support/jpeg.h"
+#include "tests/support/text.h"
 
 namespace {
-
-std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
 
 std::string FailureOf(const std::u16string& jpeg, int32_t size) {
   try {
     ConvertJpegToBmp(jpeg, size, size);
   } catch (const Exception& e) {
-    return Narrow(e.Message());
+    return Ascii(e.Message());
   }
   return "";
 }

@@ -7,10 +7,11 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "fixtures.h"
 #include "frame/Exception.h"
 #include "platform/env.h"
 #include "snapshot/Main.h"
+#include "tests/support/files.h"
+#include "tests/support/jpeg.h"
 
 namespace {
 

@@ -3,10 +3,11 @@
 
 #include <filesystem>
 
-#include "fixtures.h"
 #include "platform/env.h"
 #include "snapshot/Main.h"
 #include "snapshot/purge.h"
+#include "tests/support/files.h"
+#include "tests/support/jpeg.h"
 
 namespace {
 

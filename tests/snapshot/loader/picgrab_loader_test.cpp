@@ -7,16 +7,9 @@
 #include "hosttools/faults/faults_hooks.h"
 #include "snapshot/PicGrab.h"
 #include "tests/snapshot/loader/variant.h"
+#include "tests/support/faults.h"
 
 namespace {
-
-std::vector<std::string> Reports() {
-  std::vector<std::string> reports;
-  FaultsCall call;
-  for (int32_t i = 0; i < FaultsCallCount(); ++i)
-    if (FaultsGetCall(i, &call) && call.entry == feProcessErrorRec) reports.push_back(call.text);
-  return reports;
-}
 
 const std::string kPrefix = "Pixcatch interface: ";
 std::string Missing(const std::string& entry) {

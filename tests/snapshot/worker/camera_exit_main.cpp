@@ -6,7 +6,9 @@
 #include <thread>
 
 #include "snapshot/PicGrab.h"
-#include "tests/snapshot/worker/worker_fixture.h"
+#include "tests/support/camera.h"
+#include "tests/support/faults.h"
+#include "tests/support/text.h"
 
 int main() {
   try {

@@ -1,40 +1,36 @@
 // The snapshot interface as the frame's registered class, asked for by
-// number from the stand-in host; afterwards no object may be left and every
-// reference to the host must be returned.
+// number from the stand-in host.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include "errors/mylog.h"
 #include "hosttools/faults/faults_hooks.h"
-#include "hosttools/host/StandInHost.h"
 #include "snapshot/PixcatchInterface.h"
-#include "tests/snapshot/conversion/fixtures.h"
-#include "tests/snapshot/worker/worker_fixture.h"
+#include "tests/support/files.h"
+#include "tests/support/jpeg.h"
+#include "tests/support/camera.h"
+#include "tests/support/faults.h"
+#include "tests/support/registered_class.h"
+#include "tests/support/text.h"
 
 // Without the stand-in camera, for processes where none can be found.
-class HostFixture : public ::testing::Test {
+class HostFixture : public RegisteredClassTest {
  protected:
   void SetUp() override {
     FaultsReset();
-    saved_class_ = InterfaceClass;
-    InterfaceClass = &PixcatchInterfaceClass;
-    DONEDLL();
+    Register(PixcatchInterfaceClass);
   }
   void TearDown() override {
-    KeepCallback(nullptr);
-    for (tInterfaceCommon* obj : AllInterfaces()) EXPECT_EQ(obj, nullptr) << "an object outlived its test";
-    DONEDLL();
-    InterfaceClass = saved_class_;
+    Unregister();
     SetLogName(u"");
-    EXPECT_EQ(host.RefCount(), 0);
   }
 
   // The parameters of a working interface.
   void Configure() {
-    host.str_own[0] = Narrow(folder / u"own.log");
-    host.str_own[1] = Narrow(folder / u"pictures");
-    host.str_own[2] = Narrow(folder / u"camera.jpg");
+    host.str_own[0] = CodePage(folder / u"own.log");
+    host.str_own[1] = CodePage(folder / u"pictures");
+    host.str_own[2] = CodePage(folder / u"camera.jpg");
     WriteFile(folder / u"camera.jpg", EncodeJpeg(FlatPicture(32, 32, {10, 20, 30})));
   }
   int32_t Request(int32_t number, iQV3ClientInterface** intf) {
@@ -48,10 +44,6 @@ class HostFixture : public ::testing::Test {
   }
 
   ScratchFolder folder;
-  hosttools::StandInHost host;
-
- private:
-  const tInterfaceClass* saved_class_ = nullptr;
 };
 
 class InterfaceFixture : public HostFixture {

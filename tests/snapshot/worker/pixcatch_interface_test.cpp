@@ -12,14 +12,15 @@
 #include "hosttools/host/StandInHost.h"
 #include "platform/env.h"
 #include "snapshot/PicGrab.h"
-#include "tests/snapshot/conversion/fixtures.h"
+#include "tests/support/files.h"
+#include "tests/support/jpeg.h"
 #include "tests/harness/boundary.h"
 #include "tests/snapshot/worker/interface_fixture.h"
-#include "tests/snapshot/worker/worker_fixture.h"
+#include "tests/support/camera.h"
+#include "tests/support/faults.h"
+#include "tests/support/text.h"
 
 namespace {
-
-std::string Ascii(const std::u16string& s) { return Narrow(s); }
 
 class PixcatchInterfaceTest : public InterfaceFixture {};
 
@@ -59,7 +60,7 @@ TEST_F(PixcatchInterfaceTest, WithoutParametersAnswers13AndStopsItsWorkerAgain) 
 }
 
 TEST_F(PixcatchInterfaceTest, DefaultsApplyOnlyWhereTheHostHasNoValue) {
-  host.str_own[2] = Ascii(folder / u"camera.jpg");
+  host.str_own[2] = CodePage(folder / u"camera.jpg");
   iQV3ClientInterface* intf = nullptr;
   ASSERT_EQ(Request(1, &intf), ierOk);
   TPixcatchInterface* obj = Object(1);
@@ -110,7 +111,7 @@ TEST_F(PixcatchInterfaceTest, ThePictureFolderEndsInOneDelimiter) {
   Configure();
   int32_t number = 0;
   for (const auto& c : cases) {
-    host.str_own[1] = Ascii(c.given);
+    host.str_own[1] = CodePage(c.given);
     iQV3ClientInterface* intf = nullptr;
     ASSERT_EQ(Request(++number, &intf), ierOk);
     EXPECT_EQ(Object(number)->FilePath, c.stored);
@@ -197,7 +198,7 @@ TEST_F(PixcatchInterfaceTest, APictureFolderWithLettersBeyondAsciiGetsItsPicture
   Configure();
   // Letters of the Western code page: the host can name them on every system.
   const std::u16string pictures = folder / u"Bilder \u00C5\u00E9\u00FC";
-  host.str_own[1] = Narrow(pictures);
+  host.str_own[1] = CodePage(pictures);
   iQV3ClientInterface* intf = nullptr;
   ASSERT_EQ(Request(1, &intf), ierOk);
   iQV3CustDispInterface* disp = nullptr;
@@ -208,7 +209,7 @@ TEST_F(PixcatchInterfaceTest, APictureFolderWithLettersBeyondAsciiGetsItsPicture
   EXPECT_TRUE(WaitUntil([&] { return Exists(bmp) && !Exists(jpg); }));
   disp->_Release();
   intf->_Release();
-  EXPECT_EQ(camera.LastCall(), Narrow(folder / u"camera.jpg") + "|" + Narrow(jpg));
+  EXPECT_EQ(camera.LastCall(), CodePage(folder / u"camera.jpg") + "|" + CodePage(jpg));
   EXPECT_TRUE(Reports().empty()) << Reports()[0];
   EXPECT_EQ(ReadFile(bmp).size(), 54u + 100 * 100 * 4);
 }

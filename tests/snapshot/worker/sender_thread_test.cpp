@@ -13,8 +13,11 @@
 #include "hosttools/faults/faults_hooks.h"
 #include "platform/env.h"
 #include "snapshot/PicGrab.h"
-#include "tests/snapshot/conversion/fixtures.h"
-#include "tests/snapshot/worker/worker_fixture.h"
+#include "tests/support/files.h"
+#include "tests/support/jpeg.h"
+#include "tests/support/camera.h"
+#include "tests/support/faults.h"
+#include "tests/support/text.h"
 
 namespace {
 
@@ -74,7 +77,7 @@ TEST_F(SenderThreadTest, ConvertsTheCameraPictureNamedAfterVisitAndOrder) {
   ASSERT_TRUE(WaitUntil([&] { return Exists(bmp) && !Exists(jpg); }));
   Stop();
 
-  EXPECT_EQ(camera.LastCall(), Narrow(owner.URI) + "|" + Narrow(jpg));
+  EXPECT_EQ(camera.LastCall(), CodePage(owner.URI) + "|" + CodePage(jpg));
   const Bytes file = ReadFile(bmp);
   ASSERT_EQ(file.size(), 54u + 100 * 100 * 4);
   EXPECT_EQ(file[18], 100);  // width
@@ -93,7 +96,7 @@ TEST_F(SenderThreadTest, CameraFailureIsLoggedThenPurgesAndFailsTheConversion) {
   ASSERT_TRUE(WaitUntil([] { return Reports().size() == 1; }));
   Stop();
 
-  const std::string jpg = Narrow(folder / u"1_2.jpg");
+  const std::string jpg = CodePage(folder / u"1_2.jpg");
   // The camera gets the URI as configured; the log shows no password.
   EXPECT_EQ(camera.LastCall(), "http://admin:secret@camera.local/snap.jpg|" + jpg);
   EXPECT_EQ(LogLines(), std::vector<std::string>{"Error at procedure getImageByURI(http://admin:***@camera.local/snap.jpg, " +
@@ -102,9 +105,9 @@ TEST_F(SenderThreadTest, CameraFailureIsLoggedThenPurgesAndFailsTheConversion) {
   const std::string start = "Pixcatch interface: Bitmap Scale: Cannot open file \"" + jpg + "\". ";
   EXPECT_EQ(Reports()[0].compare(0, start.size(), start), 0) << Reports()[0];
   // The report carries the exception being handled: its text and where it was raised.
-  FaultsCall call;
-  for (int32_t i = 0; i < FaultsCallCount(); ++i)
-    if (FaultsGetCall(i, &call) && call.entry == feProcessErrorRec) break;
+  const std::vector<FaultsCall> reports = FaultsCallsOf(feProcessErrorRec);
+  ASSERT_FALSE(reports.empty());
+  const FaultsCall& call = reports.front();
   const void* raised_at = call.report.ErrAddr;  // a copy: the record is packed
   const int text_length = call.report.ExceptionText.Length;
   EXPECT_NE(raised_at, nullptr);
@@ -120,7 +123,7 @@ TEST_F(SenderThreadTest, TheCameraFailureLineCarriesNoSecretOfTheUri) {
   ASSERT_TRUE(WaitUntil([] { return Reports().size() == 1; }));
   Stop();
 
-  const std::string jpg = Narrow(folder / u"1_0.jpg");
+  const std::string jpg = CodePage(folder / u"1_0.jpg");
   EXPECT_EQ(camera.LastCall(), uri + "|" + jpg);
   const std::string logged = "http://admin:***@cam.invalid:8080/snapshot.cgi?user=admin&pwd=***";
   EXPECT_EQ(LogLines(), std::vector<std::string>{"Error at procedure getImageByURI(" + logged + ", " + jpg +
@@ -135,8 +138,8 @@ TEST_F(SenderThreadTest, AnErrorTextLongerThanItsSizeIsReadOnlyToThatSize) {
   sender->Append(Order(1, 0));
   ASSERT_TRUE(WaitUntil([] { return Reports().size() == 1; }));
   Stop();
-  const std::string jpg = Narrow(folder / u"1_0.jpg");
-  EXPECT_EQ(LogLines(), std::vector<std::string>{"Error at procedure getImageByURI(" + Narrow(owner.URI) + ", " +
+  const std::string jpg = CodePage(folder / u"1_0.jpg");
+  EXPECT_EQ(LogLines(), std::vector<std::string>{"Error at procedure getImageByURI(" + CodePage(owner.URI) + ", " +
                                                  jpg + "): (5) " + std::string(1025, 'e')});
 }
 
@@ -238,7 +241,7 @@ TEST_F(SenderThreadTest, TextsQueuedWhileBusyFollowInOrderWithoutWaiting) {
   EXPECT_EQ(camera.Calls(), 5);
   std::vector<std::string> expected;
   for (int visit = 1; visit <= 5; ++visit)
-    expected.push_back(Narrow(owner.URI) + "|" + Narrow(folder / Utf16(std::to_string(visit) + "_0.jpg")));
+    expected.push_back(CodePage(owner.URI) + "|" + CodePage(folder / Utf16(std::to_string(visit) + "_0.jpg")));
   EXPECT_EQ(order, expected);
   EXPECT_TRUE(Reports().empty());
   EXPECT_TRUE(LogLines().empty()) << "nothing was dropped";
@@ -291,7 +294,7 @@ TEST_F(SenderThreadTest, WithoutCameraEntryPointsTheCameraStageFailsClearly) {
   sender->Append(Order(1, 0));
   ASSERT_TRUE(WaitUntil([] { return Reports().size() == 2; }));
   Stop();
-  const std::string jpg = Narrow(folder / u"1_0.jpg");
+  const std::string jpg = CodePage(folder / u"1_0.jpg");
   EXPECT_EQ(Reports()[0], "Pixcatch interface: GetImage " + jpg + ": The camera library is not loaded");
   EXPECT_EQ(Reports()[1].rfind("Pixcatch interface: Bitmap Scale: Cannot open file", 0), 0u);
 }

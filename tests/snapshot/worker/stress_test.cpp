@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "tests/snapshot/worker/interface_fixture.h"
-#include "tests/snapshot/worker/worker_fixture.h"
+#include "tests/support/camera.h"
+#include "tests/support/faults.h"
+#include "tests/support/text.h"
 
 namespace {
 

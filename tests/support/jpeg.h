@@ -1,9 +1,9 @@
-// Pictures and folders for the conversion tests: JPEG files made with
-// libjpeg's compressor, and a scratch folder removed afterwards.
+// JPEG pictures made with libjpeg's compressor, for the tests, the
+// benchmarks and the fuzzer's seeds; and libjpeg's own decode to compare
+// against. Depends on libjpeg alone.
 #pragma once
 
-#include <filesystem>
-#include <string>
+#include <cstddef>
 #include <vector>
 
 using Bytes = std::vector<unsigned char>;
@@ -14,6 +14,7 @@ struct JpegSpec {
   int components;  // 1 gray, 2 (no known colour space), 3 RGB, 4 CMYK
   Bytes pixels;    // top-down, `components` bytes per pixel
   bool rgb_colour_space = true;  // store RGB as is (exact), else as YCbCr
+  bool ycck = false;             // store CMYK as YCCK
   int quality = 100;
   int luma_h = 2, luma_v = 2;  // sampling of Y against Cb and Cr when stored as YCbCr
   bool progressive = false;
@@ -32,35 +33,24 @@ JpegSpec FlatPicture(int width, int height, const Bytes& colour);
 // blocks decode exactly at quality 100.
 template <typename ColourOf>
 JpegSpec BlockPicture(int width, int height, int components, ColourOf colour_of) {
-  JpegSpec spec{width, height, components, Bytes(static_cast<size_t>(width) * height * components)};
+  JpegSpec spec{width, height, components, Bytes(static_cast<std::size_t>(width) * height * components)};
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const Bytes colour = colour_of(x / 8, y / 8);
-      for (int c = 0; c < components; ++c) spec.pixels[(static_cast<size_t>(y) * width + x) * components + c] = colour[c];
+      for (int c = 0; c < components; ++c) spec.pixels[(static_cast<std::size_t>(y) * width + x) * components + c] = colour[c];
     }
   }
   return spec;
 }
 
-// Varied content whose scan data is long.
-JpegSpec NoisyPicture(int width, int height);
+// Random pixels (the same for the same seed) stored as YCbCr at quality 85:
+// scan data that is long and compresses badly.
+JpegSpec NoisyPicture(int width, int height, unsigned seed = 7);
+
+// Smooth light and shade with some sensor noise, stored as YCbCr at quality
+// 85, as a camera gives; components 1 (gray) or 3 (colour).
+JpegSpec CameraLikePicture(int width, int height, int components);
 
 // libjpeg's own full decode with the floating-point IDCT: blue, green, red
 // rows top-down.
 Bytes DecodeBgr(const Bytes& jpeg, int* width, int* height);
-
-class ScratchFolder {
- public:
-  ScratchFolder();
-  ~ScratchFolder();
-  // The folder's path ending in a delimiter, and a path inside it.
-  std::u16string Path() const;
-  std::u16string operator/(const std::u16string& name) const { return Path() + name; }
-
- private:
-  std::filesystem::path root_;
-};
-
-void WriteFile(const std::u16string& path, const Bytes& data);
-Bytes ReadFile(const std::u16string& path);
-bool Exists(const std::u16string& path);

@@ -1,14 +1,12 @@
-// What the worker's tests share: the stand-in camera's controls, the calls
-// the stand-in error library took, and a patient wait.
+// The stand-in camera library's controls, loaded the way the library loads
+// the camera, and a patient wait for what its calls bring about.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <vector>
 
-// The stand-in camera library, loaded the way the library loads it.
 struct Camera {
   Camera();
   void Fail(int32_t code, const char* text) const { set_failure(code, text); }
@@ -31,12 +29,6 @@ struct Camera {
   void (*last_call)(char*, uint32_t);
 };
 
-// Texts of the error reports and of the own log lines, in order.
-std::vector<std::string> Reports();
-std::vector<std::string> LogLines();
-
 // Polls until done() or the time is up; answers done().
 bool WaitUntil(const std::function<bool()>& done,
                std::chrono::milliseconds limit = std::chrono::seconds(30));
-
-std::string Narrow(const std::u16string& s);

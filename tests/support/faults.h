@@ -1,5 +1,5 @@
-// Tests that watch the stand-in faults32: each starts with no calls and no
-// raise rules.
+// The calls that the stand-in error library recorded, and a fixture for
+// tests that watch them: each starts with no calls and no raise rules.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,22 +9,19 @@
 
 #include "hosttools/faults/faults_hooks.h"
 
+std::vector<FaultsCall> FaultsCalls();
+std::vector<FaultsCall> FaultsCallsOf(FaultsEntry entry);
+// Texts of the error reports and of the own log lines, in order.
+std::vector<std::string> Reports();
+std::vector<std::string> LogLines();
+
 class FaultsTest : public ::testing::Test {
  protected:
   void SetUp() override { FaultsReset(); }
   void TearDown() override { FaultsReset(); }
 
-  static std::vector<FaultsCall> Calls() {
-    std::vector<FaultsCall> calls(static_cast<size_t>(FaultsCallCount()));
-    for (size_t i = 0; i < calls.size(); ++i) FaultsGetCall(static_cast<int32_t>(i), &calls[i]);
-    return calls;
-  }
-  static std::vector<FaultsCall> CallsOf(FaultsEntry entry) {
-    std::vector<FaultsCall> out;
-    for (const FaultsCall& c : Calls())
-      if (c.entry == entry) out.push_back(c);
-    return out;
-  }
+  static std::vector<FaultsCall> Calls() { return FaultsCalls(); }
+  static std::vector<FaultsCall> CallsOf(FaultsEntry entry) { return FaultsCallsOf(entry); }
   // The one report since SetUp.
   static tNewErrorInfo OnlyReport() {
     const auto reports = CallsOf(feProcessErrorRec);

@@ -1,13 +1,12 @@
-#include "fixtures.h"
+#include "tests/support/jpeg.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <cstdlib>
 #include <random>
 
 #include <jpeglib.h>
-
-namespace fs = std::filesystem;
 
 Bytes EncodeJpeg(const JpegSpec& spec) {
   jpeg_compress_struct cinfo;
@@ -26,6 +25,7 @@ Bytes EncodeJpeg(const JpegSpec& spec) {
                                                 : JCS_UNKNOWN;
   jpeg_set_defaults(&cinfo);
   if (spec.components == 3 && spec.rgb_colour_space) jpeg_set_colorspace(&cinfo, JCS_RGB);
+  if (spec.components == 4 && spec.ycck) jpeg_set_colorspace(&cinfo, JCS_YCCK);
   if (spec.components == 2) jpeg_set_colorspace(&cinfo, JCS_UNKNOWN);
   jpeg_set_quality(&cinfo, spec.quality, TRUE);
   if (cinfo.jpeg_color_space == JCS_YCbCr) {
@@ -60,10 +60,29 @@ JpegSpec FlatPicture(int width, int height, const Bytes& colour) {
   return BlockPicture(width, height, static_cast<int>(colour.size()), [&](int, int) { return colour; });
 }
 
-JpegSpec NoisyPicture(int width, int height) {
+JpegSpec NoisyPicture(int width, int height, unsigned seed) {
   JpegSpec spec{width, height, 3, Bytes(static_cast<size_t>(width) * height * 3)};
-  std::mt19937 random(7);
+  std::mt19937 random(seed);
   for (unsigned char& b : spec.pixels) b = static_cast<unsigned char>(random());
+  spec.rgb_colour_space = false;
+  spec.quality = 85;
+  return spec;
+}
+
+JpegSpec CameraLikePicture(int width, int height, int components) {
+  JpegSpec spec{width, height, components, Bytes(static_cast<size_t>(width) * height * components)};
+  std::mt19937 random(1);
+  std::normal_distribution<double> noise(0, 6);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      for (int c = 0; c < components; ++c) {
+        const double v = 128 + 70 * std::sin(x * (0.011 + 0.004 * c)) * std::cos(y * 0.017) +
+                         40 * std::sin((x + y) * 0.05) + noise(random);
+        spec.pixels[(static_cast<size_t>(y) * width + x) * components + c] =
+            static_cast<unsigned char>(std::clamp(v, 0.0, 255.0));
+      }
+    }
+  }
   spec.rgb_colour_space = false;
   spec.quality = 85;
   return spec;
@@ -89,39 +108,4 @@ Bytes DecodeBgr(const Bytes& jpeg, int* width, int* height) {
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
   return picture;
-}
-
-ScratchFolder::ScratchFolder() {
-  static int counter = 0;
-  std::random_device seed;
-  root_ = fs::temp_directory_path() /
-          ("conversion-" + std::to_string(seed()) + "-" + std::to_string(++counter));
-  fs::create_directories(root_);
-}
-
-ScratchFolder::~ScratchFolder() {
-  std::error_code ignored;
-  for (const auto& entry : fs::recursive_directory_iterator(root_, ignored)) {
-    fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add, ignored);
-  }
-  fs::remove_all(root_, ignored);
-}
-
-std::u16string ScratchFolder::Path() const {
-  return (root_ / "").u16string();
-}
-
-void WriteFile(const std::u16string& path, const Bytes& data) {
-  std::ofstream out(fs::path(path), std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-}
-
-Bytes ReadFile(const std::u16string& path) {
-  std::ifstream in(fs::path(path), std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool Exists(const std::u16string& path) {
-  std::error_code ignored;
-  return fs::exists(fs::path(path), ignored);
 }

@@ -1,11 +1,11 @@
-#include "tests/snapshot/worker/worker_fixture.h"
+#include "tests/support/camera.h"
 
 #include <stdexcept>
 #include <thread>
 
-#include "hosttools/faults/faults_hooks.h"
 #include "platform/env.h"
 #include "snapshot/PicGrab.h"
+#include "tests/support/text.h"
 
 namespace {
 
@@ -16,20 +16,12 @@ F EntryPoint(void* library, const char* name) {
   return reinterpret_cast<F>(entry);
 }
 
-std::vector<std::string> CallTexts(FaultsEntry which) {
-  std::vector<std::string> texts;
-  FaultsCall call;
-  for (int32_t i = 0; i < FaultsCallCount(); ++i)
-    if (FaultsGetCall(i, &call) && call.entry == which) texts.push_back(call.text);
-  return texts;
-}
-
 }  // namespace
 
 Camera::Camera() {
   std::u16string why;
   void* library = platform::LoadLibraryByName(DllName, &why);
-  if (!library) throw std::runtime_error("stand-in camera not found: " + Narrow(why));
+  if (!library) throw std::runtime_error("stand-in camera not found: " + CodePage(why));
   reset = EntryPoint<decltype(reset)>(library, "picgrab_reset");
   set_failure = EntryPoint<decltype(set_failure)>(library, "picgrab_set_failure");
   set_error_length = EntryPoint<decltype(set_error_length)>(library, "picgrab_set_error_length");
@@ -46,9 +38,6 @@ std::string Camera::LastCall() const {
   return buffer;
 }
 
-std::vector<std::string> Reports() { return CallTexts(feProcessErrorRec); }
-std::vector<std::string> LogLines() { return CallTexts(feOutStringToLog); }
-
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (!done()) {
@@ -57,5 +46,3 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
   }
   return true;
 }
-
-std::string Narrow(const std::u16string& s) { return platform::ToSystemCodePage(s); }
