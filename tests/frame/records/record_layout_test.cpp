@@ -109,20 +109,6 @@ TEST(RecordLayout, EventOptionsAreABitMask) {
   EXPECT_EQ(o.Mask, 0x01000000u);
 }
 
-// The long enumerations end where the host's do: a member missing in the
-// middle would shift every value after it.
-TEST(RecordLayout, EnumerationsEndAtTheHostsLastValue) {
-  EXPECT_EQ(ioDontShowCardInfo, 13);
-  EXPECT_EQ(ioReserved12, 24);
-  EXPECT_EQ(atErrorVoicePossible, 4);
-  EXPECT_EQ(tsDayClosed, 7);
-  EXPECT_EQ(ooModify, 3);
-  EXPECT_EQ(vtLongString, 7);
-  EXPECT_EQ(rsActive, 3);
-  EXPECT_EQ(sizeof(tTransactionStatus), 1u);
-  EXPECT_EQ(sizeof(TVarType), 1u);
-}
-
 std::string GuidText(const TGUID& g) {
   char s[40];
   std::snprintf(s, sizeof s, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",

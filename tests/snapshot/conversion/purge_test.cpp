@@ -6,6 +6,7 @@
 #include "platform/env.h"
 #include "snapshot/Main.h"
 #include "snapshot/purge.h"
+#include "tests/support/faults.h"
 #include "tests/support/files.h"
 #include "tests/support/jpeg.h"
 
@@ -77,8 +78,12 @@ TEST(DeleteOldFilesTest, DeletesOnlyFilesMoreThanAnHourOld) {
 
 TEST(DeleteOldFilesTest, AFolderThatDoesNotExistIsNoFailure) {
   ScratchFolder folder;
+  FaultsReset();
   DeleteOldFiles(folder / u"missing/", [] { return 1e6; });
   DeleteOldFiles(u"", [] { return 1e6; });
+  // As after an empty folder: nothing made, nothing reported or logged.
+  EXPECT_FALSE(Exists(folder / u"missing"));
+  EXPECT_TRUE(FaultsCalls().empty());
 }
 
 TEST(DeleteOldFilesTest, TheWallClockAndFileTimesAgree) {
