@@ -18,6 +18,7 @@ enum TVarType : uint8_t {
   vtDateTime = 6,
   vtLongString = 7,
 };
+static_assert(sizeof(TVarType) == 1 && vtLongString == 7, "ends at the host's last value");
 
 struct IPDFieldDef;
 struct IPDFieldDefs;

@@ -82,9 +82,11 @@ static_assert(offsetof(tDLLInfo, Path) == 142, "tDLLInfo.Path");
 static_assert(offsetof(tDLLInfo, Reserved) == 270, "tDLLInfo.Reserved");
 static_assert(offsetof(tDLLInfo, FileDateTime) == 272, "tDLLInfo.FileDateTime");
 static_assert(offsetof(tDLLInfo, Description) == 280, "tDLLInfo.Description");
+static_assert(offsetof(tDLLInfo, Description) + offsetof(tDLLDescription, Chars) == 281, "Description text");
 static_assert(offsetof(tDLLInfo, DoneHandler) == 536, "tDLLInfo.DoneHandler");
 #if QV3_POINTER_IS_32BIT
 static_assert(sizeof(TNotifyEvent) == 8, "TNotifyEvent is code and object");
+static_assert(offsetof(tDLLInfo, DoneHandler) + offsetof(TNotifyEvent, Data) == 540, "DoneHandler.Data");
 static_assert(offsetof(tDLLInfo, DllManVersion) == 544, "tDLLInfo.DllManVersion");
 static_assert(offsetof(tDLLInfo, ActualInfoHandler) == 548, "tDLLInfo.ActualInfoHandler");
 static_assert(offsetof(tDLLInfo, UseCount) == 552, "tDLLInfo.UseCount");

@@ -40,6 +40,7 @@ enum tInterfaceEventOption : uint8_t {
   ioReserved11 = 23,
   ioReserved12 = 24,
 };
+static_assert(sizeof(tInterfaceEventOption) == 1 && ioReserved12 == 24, "ends at the host's last value");
 
 // Set of tInterfaceEventOption: bit n stands for the member of value n.
 struct tInterfaceEventOptions {
@@ -58,6 +59,7 @@ enum TAuType : uint8_t {
   atTerminal = 3,
   atErrorVoicePossible = 4,
 };
+static_assert(sizeof(TAuType) == 1 && atErrorVoicePossible == 4, "ends at the host's last value");
 
 enum tTransactionStatus : uint8_t {
   tsNoTransaction = 0,
@@ -69,6 +71,7 @@ enum tTransactionStatus : uint8_t {
   tsVoided = 6,
   tsDayClosed = 7,
 };
+static_assert(sizeof(tTransactionStatus) == 1 && tsDayClosed == 7, "ends at the host's last value");
 
 enum tObjOperation : uint8_t {
   ooUndefined = 0,
@@ -76,6 +79,7 @@ enum tObjOperation : uint8_t {
   ooDelete = 2,
   ooModify = 3,
 };
+static_assert(sizeof(tObjOperation) == 1 && ooModify == 3, "ends at the host's last value");
 
 #pragma pack(push, 1)
 

@@ -12,6 +12,7 @@ enum TRecordStatus : uint8_t {
   rsInactive = 2,
   rsActive = 3,
 };
+static_assert(sizeof(TRecordStatus) == 1 && rsActive == 3, "ends at the host's last value");
 
 #pragma pack(push, 1)
 // An order within a visit; the same 8 bytes read as one 64-bit number.

@@ -11,6 +11,7 @@
 // bool, whose only legal values are 0 and 1.
 using Bool8 = uint8_t;
 inline constexpr bool IsTrue(Bool8 b) { return b != 0; }
+static_assert(IsTrue(2) && !IsTrue(static_cast<Bool8>(0x100)), "any byte but 0 is true; only the byte counts");
 
 struct TGUID {
   uint32_t D1;

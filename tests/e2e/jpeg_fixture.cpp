@@ -8,52 +8,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
+#include "tests/support/jpeg.h"
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
 Bytes Encode(bool progressive) {
-  const int width = 160, height = 120;
-  std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 3);
-  std::mt19937 random(11);
-  for (unsigned char& b : pixels) b = static_cast<unsigned char>(random());
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr err;
-  cinfo.err = jpeg_std_error(&err);
-  jpeg_create_compress(&cinfo);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &out, &size);
-  cinfo.image_width = width;
-  cinfo.image_height = height;
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, 85, TRUE);
+  JpegSpec spec = NoisyPicture(160, 120, 11);
   // The DC of all components, then each one's AC, all at full precision: a
   // repeat of such a scan changes nothing that libjpeg could notice.
-  jpeg_scan_info scans[] = {{3, {0, 1, 2}, 0, 0, 0, 0}, {1, {0}, 1, 63, 0, 0}, {1, {1}, 1, 63, 0, 0},
-                            {1, {2}, 1, 63, 0, 0}};
-  if (progressive) {
-    cinfo.scan_info = scans;
-    cinfo.num_scans = 4;
-  }
-  jpeg_start_compress(&cinfo, TRUE);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = pixels.data() + static_cast<size_t>(cinfo.next_scanline) * width * 3;
-    jpeg_write_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  Bytes jpeg(out, out + size);
-  jpeg_destroy_compress(&cinfo);
-  std::free(out);
-  return jpeg;
+  spec.progressive = spec.full_precision_scans = progressive;
+  return EncodeJpeg(spec);
 }
 
 size_t Find(const Bytes& jpeg, unsigned char marker, size_t from) {

@@ -1,7 +1,7 @@
 // The binary contract on 32-bit Windows: which registers and stack slots the
 // stand-in's entry points and the exception interfaces take, how many bytes
 // they remove, where the frame walk reads, and which memory the checked reader
-// refuses. Calls go through an assembly helper, not through C++ declarations.
+// refuses. Calls go through the harness, not through C++ declarations.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -11,68 +11,24 @@
 #include <vector>
 
 #include "errors/errors.h"
-#include "tests/errors/faults_fixture.h"
-
-// qv3_call(fn, regs, stack, count, popped): pushes stack[0..count-1] in that
-// order (the last nearest the top), loads EAX, EDX, ECX from regs, calls fn,
-// answers EAX and stores in *popped how many of the pushed bytes fn removed.
-extern "C" uint32_t qv3_call(const void* fn, const uint32_t* regs, const uint32_t* stack, int32_t count,
-                             int32_t* popped);
-asm(R"(
-.text
-.globl _qv3_call
-_qv3_call:
-  push %ebp
-  mov %esp, %ebp
-  push %ebx
-  push %esi
-  push %edi
-  mov 16(%ebp), %esi
-  mov 20(%ebp), %ecx
-  mov %esp, %edi
-1:
-  test %ecx, %ecx
-  jz 2f
-  pushl (%esi)
-  add $4, %esi
-  dec %ecx
-  jmp 1b
-2:
-  mov 12(%ebp), %ebx
-  mov (%ebx), %eax
-  mov 4(%ebx), %edx
-  mov 8(%ebx), %ecx
-  mov 8(%ebp), %ebx
-  call *%ebx
-  mov %edi, %ecx
-  sub %esp, %ecx
-  mov %edi, %esp
-  mov 20(%ebp), %ebx
-  shl $2, %ebx
-  sub %ecx, %ebx
-  mov 24(%ebp), %ecx
-  mov %ebx, (%ecx)
-  pop %edi
-  pop %esi
-  pop %ebx
-  pop %ebp
-  ret
-)");
+#include "tests/harness/harness.h"
+#include "tests/support/faults.h"
 
 namespace {
 
-uint32_t U(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
-const void* Slot(void* intf, int slot) { return (*static_cast<void***>(intf))[slot]; }
+using harness::Slot;
+uint32_t U(const void* p) { return harness::Word(p); }
 
 struct Call {
   uint32_t result;
   int32_t popped;
 };
-Call Invoke(const void* fn, std::vector<uint32_t> regs, std::vector<uint32_t> stack) {
+// EAX, EDX, ECX from `regs` (unset ones hold a marker), `stack` pushed first
+// to last.
+Call Invoke(const void* fn, std::vector<uint32_t> regs, const std::vector<uint32_t>& stack) {
   regs.resize(3, 0xBADBAD00);
-  Call c{};
-  c.result = qv3_call(fn, regs.data(), stack.data(), static_cast<int32_t>(stack.size()), &c.popped);
-  return c;
+  const harness::CallResult r = harness::Call(fn, regs[0], regs[1], regs[2], stack);
+  return Call{r.eax, r.popped};
 }
 
 const void* Export(const char* name) {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "errors/errors.h"
-#include "tests/errors/faults_fixture.h"
+#include "tests/support/faults.h"
 #include "tests/harness/code_page.h"
 #include "platform/env.h"
 

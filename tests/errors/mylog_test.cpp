@@ -8,7 +8,7 @@
 
 #include "errors/mylog.h"
 #include "platform/env.h"
-#include "tests/errors/faults_fixture.h"
+#include "tests/support/faults.h"
 #include "tests/harness/code_page.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include "platform/env.h"
 #include "tests/harness/boundary.h"
 #include "tests/harness/slots.h"
+#include "tests/support/registered_class.h"
 
 namespace frametest {
 
@@ -57,23 +58,15 @@ class TestInterfaceClass : public tInterfaceClassOf<TestInterface> {
 };
 inline constexpr TestInterfaceClass kTestClass{};
 
-class FrameTest : public ::testing::Test {
+class FrameTest : public RegisteredClassTest {
  protected:
   void SetUp() override {
     knobs = Knobs{};
-    saved_class_ = InterfaceClass;
-    InterfaceClass = &kTestClass;
-    DONEDLL();  // length 0; nothing is listed between tests
+    Register(kTestClass);
     VersionRequested = 0;
     AllInterfacesDestroied = nullptr;
   }
-  void TearDown() override {
-    KeepCallback(nullptr);
-    for (tInterfaceCommon* obj : AllInterfaces()) EXPECT_EQ(obj, nullptr) << "an object outlived its test";
-    DONEDLL();
-    InterfaceClass = saved_class_;
-    EXPECT_EQ(host.RefCount(), 0) << "references to the callback left";
-  }
+  void TearDown() override { Unregister(); }
 
   // A client request as the host makes it.
   int32_t Client(int32_t number, void** intf, int32_t version = 11,
@@ -114,11 +107,6 @@ class FrameTest : public ::testing::Test {
     for (tInterfaceCommon* obj : AllInterfaces()) n += obj != nullptr;
     return n;
   }
-
-  hosttools::StandInHost host;
-
- private:
-  const tInterfaceClass* saved_class_ = nullptr;
 };
 
 }  // namespace frametest

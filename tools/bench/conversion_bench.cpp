@@ -16,7 +16,7 @@
 #include <jpeglib.h>
 
 #include "snapshot/Main.h"
-#include "tools/bench/camera_picture.h"
+#include "tests/support/jpeg.h"
 
 namespace {
 
@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
   std::printf("%-18s %10s %12s %12s %7s %12s %12s  %s\n", "picture", "file KiB", "decode ms", "convert ms", "ratio",
               "heap KiB", "budget KiB", "goals");
   for (const auto& p : pictures) {
-    const std::vector<unsigned char> jpeg = CameraLikeJpeg(p.width, p.height, p.components);
+    const std::vector<unsigned char> jpeg = EncodeJpeg(CameraLikePicture(p.width, p.height, p.components));
     WriteFile(jpeg_path, jpeg);
     PlainDecode(jpeg_path);  // warm up
     ConvertJpegToBmp(jpeg_path.u16string(), 100, 100);

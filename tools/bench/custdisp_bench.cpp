@@ -18,8 +18,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,7 +27,10 @@
 #include "platform/env.h"
 #include "snapshot/PicGrab.h"
 #include "snapshot/PixcatchInterface.h"
-#include "tools/bench/camera_picture.h"
+#include "tests/support/faults.h"
+#include "tests/support/files.h"
+#include "tests/support/jpeg.h"
+#include "tests/support/text.h"
 
 namespace {
 
@@ -37,8 +38,6 @@ using Timer = std::chrono::steady_clock;
 
 constexpr double kGoalMicroseconds = 20;
 const char16_t kText[] = u"<a><Order visit=\"70000\" orderIdent=\"4660\"/></a>";
-
-std::string Narrow(const std::filesystem::path& path) { return platform::ToSystemCodePage(path.u16string()); }
 
 double Micro(Timer::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
@@ -106,18 +105,13 @@ int main(int argc, char** argv) {
   const int calls = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
   const auto pause = std::chrono::microseconds(argc > 2 ? std::max(0, std::atoi(argv[2])) : 100);
 
-  const auto folder = std::filesystem::temp_directory_path() / "custdisp-bench";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  const auto picture = folder / "camera.jpg";
-  {
-    const std::vector<unsigned char> jpeg = CameraLikeJpeg(1920, 1080, 3);
-    std::ofstream(picture, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), jpeg.size());
-  }
+  const ScratchFolder folder;
+  const std::u16string picture = folder / u"camera.jpg";
+  WriteFile(picture, EncodeJpeg(CameraLikePicture(1920, 1080, 3)));
 
   hosttools::StandInHost host;
-  host.str_own[1] = Narrow(folder / "pictures");
-  host.str_own[2] = Narrow(picture);
+  host.str_own[1] = CodePage(folder / u"pictures");
+  host.str_own[2] = CodePage(picture);
   host.int_own[3] = 640;
   host.int_own[4] = 480;
   InterfaceClass = &PixcatchInterfaceClass;
@@ -125,7 +119,6 @@ int main(int argc, char** argv) {
   Pass cold, warm;
   const bool measured = Measure(host, 1, calls, pause, &cold) && Measure(host, 2, calls, pause, &warm);
   KeepCallback(nullptr);
-  std::filesystem::remove_all(folder);
   if (!measured) {
     std::printf("the interface object did not start, or the stand-in camera is not beside the program\n");
     return 1;
@@ -133,11 +126,7 @@ int main(int argc, char** argv) {
 
   // The error reports that the stand-in error library took: a failing
   // worker is not a busy one.
-  int32_t reports = 0;
-  std::string firstReport;
-  FaultsCall call;
-  for (int32_t i = 0; i < FaultsCallCount(); ++i)
-    if (FaultsGetCall(i, &call) && call.entry == feProcessErrorRec && reports++ == 0) firstReport = call.text;
+  const std::vector<std::string> reports = Reports();
 
   std::printf("CustDispUpdate: %d calls per pass, one every %lld us, while the worker converts\n"
               "1920x1080 camera pictures to 640x480 bitmaps\n\n",
@@ -145,7 +134,9 @@ int main(int argc, char** argv) {
   std::printf("%-26s %9s %9s %9s %9s %9s\n", "pass", "median us", "p99 us", "max us", "pictures", "ms each");
   Print("1: fresh heap", cold);
   Print("2: warm heap", warm);
-  if (reports > 0) std::printf("\nthe worker reported %d failures, the first: %s\n", reports, firstReport.c_str());
+  if (!reports.empty())
+    std::printf("\nthe worker reported %d failures, the first: %s\n", static_cast<int>(reports.size()),
+                reports[0].c_str());
   const double p99 = warm.Percentile(99);
   std::printf("\ngoal: p99 under %.0f us (pass 2): %s\n", kGoalMicroseconds, p99 < kGoalMicroseconds ? "met" : "missed");
   return 0;

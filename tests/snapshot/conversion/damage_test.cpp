@@ -1,0 +1,282 @@
+// Damaged and hostile camera pictures: whatever libjpeg would patch up with a
+// warning fails as a JPEG error, and so does a picture with more scans than a
+// camera writes. Warnings about the file's wrapping stay harmless.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csetjmp>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// jpeglib.h first: it decides which message numbers jerror.h makes.
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include "frame/Exception.h"
+#include "snapshot/Main.h"
+#include "tests/support/files.h"
+#include "tests/support/jpeg.h"
+#include "tests/support/text.h"
+
+namespace {
+
+std::string FailureOf(const std::u16string& jpeg, int32_t size) {
+  try {
+    ConvertJpegToBmp(jpeg, size, size);
+  } catch (const Exception& e) {
+    return Ascii(e.Message());
+  }
+  return "";
+}
+
+std::string JpegError(int code) { return "JPEG error #" + std::to_string(code); }
+
+// The warnings that libjpeg's own full decode emits, in order; fatal errors
+// end the list.
+struct WarningTrap {
+  jpeg_error_mgr mgr;
+  std::jmp_buf escape;
+  std::vector<int>* codes;
+};
+
+std::vector<int> WarningsOf(const Bytes& jpeg) {
+  std::vector<int> codes;
+  jpeg_decompress_struct cinfo;
+  WarningTrap trap;
+  trap.codes = &codes;
+  cinfo.err = jpeg_std_error(&trap.mgr);
+  trap.mgr.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<WarningTrap*>(c->err)->escape, 1); };
+  trap.mgr.emit_message = [](j_common_ptr c, int level) {
+    if (level < 0) reinterpret_cast<WarningTrap*>(c->err)->codes->push_back(c->err->msg_code);
+  };
+  jpeg_create_decompress(&cinfo);
+  if (setjmp(trap.escape) == 0) {
+    jpeg_mem_src(&cinfo, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    jpeg_start_decompress(&cinfo);
+    // libjpeg's memory, as nothing with a destructor may lie in longjmp's way.
+    JSAMPARRAY rows = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                                 cinfo.output_width * cinfo.output_components, 1);
+    while (cinfo.output_scanline < cinfo.output_height) jpeg_read_scanlines(&cinfo, rows, 1);
+    jpeg_finish_decompress(&cinfo);
+  }
+  jpeg_destroy_decompress(&cinfo);
+  return codes;
+}
+
+// Where the marker `code` first starts, from `from` on; the size when nowhere.
+size_t FindMarker(const Bytes& jpeg, unsigned char code, size_t from = 0) {
+  for (size_t i = from; i + 1 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == code) return i;
+  }
+  return jpeg.size();
+}
+
+size_t SegmentLength(const Bytes& jpeg, size_t marker) { return 2u + (jpeg[marker + 2] << 8 | jpeg[marker + 3]); }
+
+// The entropy-coded data of the first scan runs from its header to EOI.
+Bytes FlipBitsInScan(Bytes jpeg, int count) {
+  const size_t sos = FindMarker(jpeg, 0xDA), begin = sos + SegmentLength(jpeg, sos), end = jpeg.size() - 2;
+  for (int i = 0; i < count; ++i) {
+    size_t at = begin + (end - begin) * (i + 1) / (count + 1);
+    while (jpeg[at] == 0xFF || jpeg[at - 1] == 0xFF) ++at;  // markers and stuffed zeros stay
+    const unsigned char flipped = jpeg[at] ^ static_cast<unsigned char>(1 << (i % 7));
+    if (flipped != 0xFF) jpeg[at] = flipped;
+  }
+  return jpeg;
+}
+
+// The last code of the shortest length in the luminance AC table is taken out
+// (with its symbol): every longer code then means something else.
+Bytes RemoveHuffmanCode(Bytes jpeg) {
+  for (size_t dht = FindMarker(jpeg, 0xC4); dht < jpeg.size(); dht = FindMarker(jpeg, 0xC4, dht + 2)) {
+    size_t table = dht + 4;
+    const size_t end = dht + SegmentLength(jpeg, dht);
+    while (table < end) {
+      size_t symbols = 0, before = 0;
+      int shortest = 0;
+      for (int length = 1; length <= 16; ++length) {
+        const unsigned char n = jpeg[table + length];
+        if (n > 0 && shortest == 0) {
+          shortest = length;
+          before = symbols + n - 1;
+        }
+        symbols += n;
+      }
+      if (jpeg[table] == 0x10) {
+        jpeg[table + shortest]--;
+        jpeg.erase(jpeg.begin() + static_cast<std::ptrdiff_t>(table + 17 + before));
+        const size_t length = SegmentLength(jpeg, dht) - 3;
+        jpeg[dht + 2] = static_cast<unsigned char>(length >> 8);
+        jpeg[dht + 3] = static_cast<unsigned char>(length);
+        return jpeg;
+      }
+      table += 17 + symbols;
+    }
+  }
+  ADD_FAILURE() << "no luminance AC table";
+  return jpeg;
+}
+
+// The `n`th restart marker of the scan given another number, or taken out.
+Bytes DamageRestartMarker(Bytes jpeg, int n, bool remove) {
+  size_t at = FindMarker(jpeg, 0xDA);
+  for (int seen = 0;; ++at) {
+    if (jpeg[at] == 0xFF && jpeg[at + 1] >= 0xD0 && jpeg[at + 1] <= 0xD7 && ++seen == n) break;
+  }
+  if (remove) {
+    jpeg.erase(jpeg.begin() + static_cast<std::ptrdiff_t>(at), jpeg.begin() + static_cast<std::ptrdiff_t>(at + 2));
+  } else {
+    jpeg[at + 1] = static_cast<unsigned char>(0xD0 + (jpeg[at + 1] - 0xD0 + 4) % 8);
+  }
+  return jpeg;
+}
+
+// Bytes that belong to no segment, between the scan and EOI; more than the
+// decoder may have read ahead into its bit buffer as if they were data.
+Bytes JunkBeforeEnd(Bytes jpeg) {
+  jpeg.insert(jpeg.end() - 2, 64, 0x5A);
+  return jpeg;
+}
+
+// A copy of the last scan, header and data, inserted `times` more before EOI.
+Bytes RepeatLastScan(const Bytes& jpeg, int times) {
+  size_t last = FindMarker(jpeg, 0xDA);
+  for (size_t next = last; (next = FindMarker(jpeg, 0xDA, next + 2)) < jpeg.size();) last = next;
+  const Bytes scan(jpeg.begin() + static_cast<std::ptrdiff_t>(last), jpeg.end() - 2);
+  Bytes out(jpeg.begin(), jpeg.end() - 2);
+  out.reserve(out.size() + scan.size() * static_cast<size_t>(times) + 2);
+  for (int i = 0; i < times; ++i) out.insert(out.end(), scan.begin(), scan.end());
+  out.insert(out.end(), {0xFF, 0xD9});
+  return out;
+}
+
+int ScanCount(const Bytes& jpeg) {
+  int scans = 0;
+  for (size_t at = 0; (at = FindMarker(jpeg, 0xDA, at)) < jpeg.size(); at += 2) ++scans;
+  return scans;
+}
+
+JpegSpec Noisy(bool progressive = false, bool full_precision = false, int restart = 0) {
+  JpegSpec spec = NoisyPicture(64, 64);
+  spec.progressive = progressive;
+  spec.full_precision_scans = full_precision;
+  spec.restart_interval = restart;
+  return spec;
+}
+
+class DamageTest : public ::testing::Test {
+ protected:
+  ScratchFolder folder_;
+  const std::u16string jpeg_ = folder_ / u"1234_5.jpg";
+  const std::u16string bmp_ = folder_ / u"1234_5.bmp";
+};
+
+TEST_F(DamageTest, DamagedDataFailsWithTheWarningsNumberAndLeavesTheJpeg) {
+  struct Case {
+    const char* what;
+    Bytes data;
+    int code;
+  } cases[] = {
+      {"30 bits flipped in the scan", FlipBitsInScan(EncodeJpeg(Noisy()), 30), JWRN_EXTRANEOUS_DATA},
+      {"a Huffman code removed", RemoveHuffmanCode(EncodeJpeg(Noisy())), JWRN_HUFF_BAD_CODE},
+      {"a restart marker renumbered", DamageRestartMarker(EncodeJpeg(Noisy(false, false, 1)), 5, false),
+       JWRN_MUST_RESYNC},
+      // Its interval's data runs on into the next interval's.
+      {"a restart marker taken out", DamageRestartMarker(EncodeJpeg(Noisy(false, false, 1)), 5, true),
+       JWRN_EXTRANEOUS_DATA},
+      {"junk between the scan and its end", JunkBeforeEnd(EncodeJpeg(Noisy())), JWRN_EXTRANEOUS_DATA},
+      {"bits flipped in a progressive scan", FlipBitsInScan(EncodeJpeg(Noisy(true)), 30), JWRN_EXTRANEOUS_DATA},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<int> warnings = WarningsOf(c.data);
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_EQ(warnings.front(), c.code) << "libjpeg's first warning";
+    WriteFile(jpeg_, c.data);
+    EXPECT_EQ(FailureOf(jpeg_, 100), JpegError(c.code));
+    EXPECT_TRUE(ReadFile(jpeg_) == c.data) << "the JPEG stays as it was";
+    EXPECT_FALSE(Exists(bmp_));
+  }
+}
+
+// An APP14 marker in place of the JFIF one, with a colour transform code that
+// libjpeg does not know (it takes the data as YCbCr, which it is).
+Bytes WithUnknownAdobeTransform(const Bytes& jpeg) {
+  const size_t app0 = FindMarker(jpeg, 0xE0);
+  Bytes out(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(app0));
+  out.insert(out.end(), {0xFF, 0xEE, 0, 14, 'A', 'd', 'o', 'b', 'e', 0, 100, 0, 0, 0, 0, 7});
+  out.insert(out.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(app0 + SegmentLength(jpeg, app0)), jpeg.end());
+  return out;
+}
+
+Bytes WithJfifVersion(Bytes jpeg, unsigned char major) {
+  jpeg[FindMarker(jpeg, 0xE0) + 9] = major;
+  return jpeg;
+}
+
+TEST_F(DamageTest, WarningsAboutTheWrappingOfGoodDataAreHarmless) {
+  const Bytes clean = EncodeJpeg(Noisy());
+  WriteFile(jpeg_, clean);
+  ConvertJpegToBmp(jpeg_, 40, 30);
+  const Bytes expected = ReadFile(bmp_);
+  struct Case {
+    const char* what;
+    Bytes data;
+    int code;
+  } cases[] = {
+      {"an unknown Adobe transform", WithUnknownAdobeTransform(clean), JWRN_ADOBE_XFORM},
+      {"JFIF version 3", WithJfifVersion(clean, 3), JWRN_JFIF_MAJOR},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(WarningsOf(c.data), std::vector<int>{c.code});
+    WriteFile(jpeg_, c.data);
+    ConvertJpegToBmp(jpeg_, 40, 30);
+    EXPECT_TRUE(ReadFile(bmp_) == expected) << "the clean picture's bitmap";
+    EXPECT_FALSE(Exists(jpeg_));
+  }
+}
+
+// A scan repeated at full precision leaves the picture as it was, so libjpeg
+// finds nothing wrong: only the number of scans tells.
+TEST_F(DamageTest, PicturesOfMoreThan500ScansFailAtOnce) {
+  const Bytes four_scans = EncodeJpeg(Noisy(true, true)), refined = EncodeJpeg(Noisy(true));
+  ASSERT_EQ(ScanCount(four_scans), 4);
+  WriteFile(jpeg_, four_scans);
+  ConvertJpegToBmp(jpeg_, 64, 64);
+  const Bytes expected = ReadFile(bmp_);
+  struct Case {
+    const char* what;
+    Bytes data;
+    std::string failure;  // "" when the picture converts
+  } cases[] = {
+      {"a normal progressive picture", refined, ""},
+      {"500 scans", RepeatLastScan(four_scans, 496), ""},
+      {"501 scans", RepeatLastScan(four_scans, 497), JpegError(JERR_BAD_PROGRESSION)},
+      {"20000 scans", RepeatLastScan(four_scans, 19996), JpegError(JERR_BAD_PROGRESSION)},
+      {"a refinement scan repeated", RepeatLastScan(refined, 5000), JpegError(JWRN_BOGUS_PROGRESSION)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(std::filesystem::path(bmp_));
+    WriteFile(jpeg_, c.data);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(FailureOf(jpeg_, 64), c.failure);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    if (c.failure.empty()) {
+      if (c.data != refined) {
+        EXPECT_TRUE(ReadFile(bmp_) == expected) << "the picture of the first four scans";
+      }
+      EXPECT_FALSE(Exists(jpeg_));
+    } else {
+      EXPECT_TRUE(ReadFile(jpeg_) == c.data) << "the JPEG stays as it was";
+      EXPECT_FALSE(Exists(bmp_));
+    }
+  }
+}
+
+}  // namespace
