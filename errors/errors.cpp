@@ -1,40 +1,12 @@
+// The error bridge: ProcessErrorException, and the reports that carry a
+// failure and the exception being handled to faults32.
 #include "errors/errors.h"
 
 #include <cstring>
 #include <exception>
 
+#include "errors/format.h"
 #include "platform/env.h"
-
-// ---- Patterns -------------------------------------------------------------
-
-std::u16string FormatText(std::u16string_view pattern, const FormatArgs& args) {
-  std::u16string out;
-  auto next = args.begin();
-  for (std::size_t i = 0; i < pattern.size(); ++i) {
-    const char16_t c = pattern[i];
-    if (c != u'%') {
-      out.push_back(c);
-      continue;
-    }
-    if (++i == pattern.size()) Raise(EFormatError(u"Format '" + std::u16string(pattern) + u"' invalid"));
-    const char16_t d = pattern[i];
-    if (d == u'%') {
-      out.push_back(u'%');
-      continue;
-    }
-    if ((d != u's' && d != u'd') || next == args.end() || next->IsText() != (d == u's'))
-      Raise(EFormatError(u"Format '" + std::u16string(pattern) + u"' invalid or incompatible with argument"));
-    if (d == u's') {
-      out.append(next->Text());
-    } else {
-      const int64_t n = next->Number();
-      const std::string digits = std::to_string(n);
-      out.append(digits.begin(), digits.end());
-    }
-    ++next;
-  }
-  return out;
-}
 
 // ---- The error-library exception ------------------------------------------
 
@@ -142,18 +114,6 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The creation-time system error of the exception being handled, or fallback
-// for one outside the family.
-uint32_t HandledExceptionSystemError(uint32_t fallback) {
-  try {
-    throw;
-  } catch (const Exception& e) {
-    return e.SystemError();
-  } catch (...) {
-    return fallback;
-  }
-}
-
 }  // namespace
 
 bool IsExceptionClassName(const Exception* Obj, std::string_view Name) {
@@ -176,44 +136,44 @@ bool IsExceptionClassName(const Exception* Obj, std::string_view Name) {
   return EqualsIgnoringAsciiCase(name, Name);
 }
 
-std::u16string ExceptObjectMessage() {
+std::u16string ExceptObjectMessage(const HandledException& handled) {
   std::u16string message = u"Unknown exception";
+  if (!handled) return message;
   try {
-    UseHandledException([&](const Exception& e) {
-      void* intf = nullptr;
-      if (SafeGetInterface(&e, IID_IExceptionInfo, &intf)) {
-        auto* info = static_cast<IExceptionInfo*>(intf);
-        message = info->GetErrorMessage();
-        info->_Release();
-      } else {
-        message = e.Message();
-      }
-    });
+    void* intf = nullptr;
+    if (SafeGetInterface(&*handled, IID_IExceptionInfo, &intf)) {
+      auto* info = static_cast<IExceptionInfo*>(intf);
+      message = info->GetErrorMessage();
+      info->_Release();
+    } else {
+      message = handled->Message();
+    }
   } catch (...) {
     message = u"Unknown exception";
   }
   return message;
 }
 
-void FillExceptionText(tNewErrorInfo& NewErrorInfo) {
-  const void* address = nullptr;
-  bool aborted = !std::current_exception();
-  UseHandledException([&](const Exception& e) {
-    aborted = IsExceptionClassName(&e, "EAbort");
-    address = e.RaiseAddress();
-  });
-  if (aborted) {
+std::u16string ExceptObjectMessage() {
+  try {
+    return ExceptObjectMessage(HandledException());
+  } catch (...) {
+    return u"Unknown exception";
+  }
+}
+
+void FillExceptionText(const HandledException& handled, tNewErrorInfo& NewErrorInfo) {
+  if (!handled.Handling() || (handled && IsExceptionClassName(&*handled, "EAbort"))) {
     NewErrorInfo.ErrAddr = reinterpret_cast<const void*>(1);
     NewErrorInfo.ExceptionText.Length = 0;
     return;
   }
-  NewErrorInfo.ErrAddr = address;
-  NewErrorInfo.ExceptionText = ToShortString(platform::ToSystemCodePage(ExceptObjectMessage()));
+  NewErrorInfo.ErrAddr = handled ? handled->RaiseAddress() : nullptr;
+  NewErrorInfo.ExceptionText = ToShortString(platform::ToSystemCodePage(ExceptObjectMessage(handled)));
 }
 
 void FillExceptionAddressVarFrom(const void* frame, int32_t SkipLevels, tNewErrorInfo& NewErrorInfo,
-                                 const MemoryReader& memory) {
-  const uint32_t error_now = platform::LastSystemError();
+                                 const MemoryReader& memory, uint32_t SystemError) {
   NewErrorInfo.Size = NewErrorInfoSize;
   NewErrorInfo.State = 0;
   NewErrorInfo.ExceptionText.Length = 0;
@@ -224,34 +184,34 @@ void FillExceptionAddressVarFrom(const void* frame, int32_t SkipLevels, tNewErro
     NewErrorInfo.WinErr = 0;
     return;
   }
-  const bool handling = static_cast<bool>(std::current_exception());
-  // The failure's error: the exception's own, since its throw and catch reset
-  // the thread's.
-  const uint32_t error = handling ? HandledExceptionSystemError(error_now) : error_now;
-  platform::SetLastSystemError(error);
-  NewErrorInfo.WinErr = platform::LastSystemError();
-  if (!handling) return;
+  NewErrorInfo.WinErr = SystemError;
+  if (!std::current_exception()) return;
   try {
+    const HandledException handled;
+    NewErrorInfo.WinErr = handled.SystemError(SystemError);
     uint32_t value;
     if (!WalkFrameChain(reinterpret_cast<uintptr_t>(frame), SkipLevels, OsCallLevels, memory, &value))
       return;
     NewErrorInfo.ExcEBP = reinterpret_cast<void*>(static_cast<uintptr_t>(value));
-    FillExceptionText(NewErrorInfo);
+    FillExceptionText(handled, NewErrorInfo);
   } catch (...) {
+    // The report goes on with the fields filled so far.
   }
 }
 
 // Not inlined: the walk starts at this activation's frame.
-[[gnu::noinline]] void FillExceptionAddressVar(int32_t SkipLevels, tNewErrorInfo& NewErrorInfo) {
-  FillExceptionAddressVarFrom(__builtin_frame_address(0), SkipLevels, NewErrorInfo, CheckedMemoryReader());
+[[gnu::noinline]] void FillExceptionAddressVar(int32_t SkipLevels, tNewErrorInfo& NewErrorInfo,
+                                               uint32_t SystemError) {
+  FillExceptionAddressVarFrom(__builtin_frame_address(0), SkipLevels, NewErrorInfo, CheckedMemoryReader(),
+                              SystemError);
 }
 
 // Not inlined: FillExceptionAddressVar skips exactly this frame.
-[[gnu::noinline]] void ProcessError(int32_t ErrorCode, const ShortString& ErrorMessage) {
+[[gnu::noinline]] void ProcessError(int32_t ErrorCode, const ShortString& ErrorMessage, uint32_t SystemError) {
   tNewErrorInfo info;
   std::memset(&info, 0, sizeof info);  // no stack bytes reach faults32
   info.Code = ErrorCode;
-  FillExceptionAddressVar(DefSkipLevels, info);
+  FillExceptionAddressVar(DefSkipLevels, info, SystemError);
   info.ErrorMessage.Length = ErrorMessage.Length;
   std::memcpy(info.ErrorMessage.Chars, ErrorMessage.Chars, ErrorMessage.Length);
   Bool8 NeedRaise = 0;

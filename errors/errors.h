@@ -2,8 +2,8 @@
 // report that faults32 wants raised comes back as ProcessErrorException.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
 #include <string>
 #include <string_view>
 
@@ -13,40 +13,6 @@
 #include "frame/InterfacedException.h"
 #include "frame/stdtypes.h"
 #include "platform/callconv.h"
-
-// ---- Patterns -------------------------------------------------------------
-
-// Raised by a pattern that does not fit its arguments.
-class EFormatError : public Exception {
- public:
-  using Exception::Exception;
-  const char* ClassName() const override { return "EFormatError"; }
-};
-
-// One argument of a pattern: a text (for %s) or an integer (for %d).
-class FormatArg {
- public:
-  FormatArg(int32_t value) : is_text_(false), number_(value) {}  // NOLINT: implicit by design
-  FormatArg(std::u16string_view text) : is_text_(true), text_(text) {}  // NOLINT
-  FormatArg(const char16_t* text) : FormatArg(std::u16string_view(text)) {}  // NOLINT
-  FormatArg(const std::u16string& text) : FormatArg(std::u16string_view(text)) {}  // NOLINT
-
-  bool IsText() const { return is_text_; }
-  int32_t Number() const { return number_; }
-  std::u16string_view Text() const { return text_; }
-
- private:
-  bool is_text_;
-  int32_t number_ = 0;
-  std::u16string_view text_;
-};
-using FormatArgs = std::vector<FormatArg>;
-
-// Fills pattern with args: %s takes a text, %d an integer, %% is a percent
-// sign. Arguments are inserted as they are, never read as patterns. Raises
-// EFormatError for a missing or mistyped argument or an unknown directive;
-// arguments left over are ignored.
-std::u16string FormatText(std::u16string_view pattern, const FormatArgs& args);
 
 // ---- The error-library exception ------------------------------------------
 
@@ -147,17 +113,21 @@ bool SafeGetInterface(const Exception* Obj, const TGUID& IID, void** Intf);
 // Obj's class name (through IExceptionInfo when it answers it) equals Name,
 // ASCII letters compared without case. The exact class only.
 bool IsExceptionClassName(const Exception* Obj, std::string_view Name);
-// The message of the exception being handled; "Unknown exception" when it has
-// none that can be read.
+// The message of the exception being handled (through IExceptionInfo when it
+// answers it); "Unknown exception" when it has none that can be read.
 std::u16string ExceptObjectMessage();
+std::u16string ExceptObjectMessage(const HandledException& handled);
 
 // ErrAddr and ExceptionText from the exception being handled.
-void FillExceptionText(tNewErrorInfo& NewErrorInfo);
-// Every field but Code and ErrorMessage; expects Code set.
-void FillExceptionAddressVar(int32_t SkipLevels, tNewErrorInfo& NewErrorInfo);
+void FillExceptionText(const HandledException& handled, tNewErrorInfo& NewErrorInfo);
+// Every field but Code and ErrorMessage; expects Code set. SystemError is the
+// thread's last system error at the failure, taken before anything could
+// reset it; an exception of the family being handled brings its own instead.
+void FillExceptionAddressVar(int32_t SkipLevels, tNewErrorInfo& NewErrorInfo, uint32_t SystemError);
 // The same, walking from frame through memory.
 void FillExceptionAddressVarFrom(const void* frame, int32_t SkipLevels, tNewErrorInfo& NewErrorInfo,
-                                 const MemoryReader& memory);
+                                 const MemoryReader& memory, uint32_t SystemError);
 
-// Reports an error to faults32; raises ProcessErrorException when it says so.
-void ProcessError(int32_t ErrorCode, const ShortString& ErrorMessage);
+// Reports an error to faults32 with SystemError as above; raises
+// ProcessErrorException when faults32 says so.
+void ProcessError(int32_t ErrorCode, const ShortString& ErrorMessage, uint32_t SystemError);

@@ -1,3 +1,5 @@
+// The library log: progress lines into the own log file, error lines with
+// the product prefix to the error bridge.
 #include "errors/mylog.h"
 
 #include <mutex>
@@ -25,9 +27,7 @@ void WriteLine(const std::u16string& name, std::u16string_view pattern, const Fo
 void ReportErrorLine(std::u16string_view text, uint32_t system_error) {
   std::string bytes = platform::ToSystemCodePage(std::u16string(kProductPrefix) + std::u16string(text));
   bytes = bytes.substr(0, bytes.find('\0'));
-  const ShortString line = ToShortString(bytes);
-  platform::SetLastSystemError(system_error);
-  ProcessError(kErrorLineCode, line);
+  ProcessError(kErrorLineCode, ToShortString(bytes), system_error);
 }
 
 }  // namespace
@@ -52,8 +52,8 @@ void Log(std::u16string_view pattern, const FormatArgs& args) {
   if (!name.empty()) WriteLine(name, pattern, &args);
 }
 
-// Both forms keep the thread's last system error of their start for the
-// report: formatting and conversion may change it.
+// Both forms take the thread's last system error first: formatting and
+// conversion may change it.
 void WriteException(std::u16string_view pattern, const FormatArgs& args) {
   const uint32_t error = platform::LastSystemError();
   ReportErrorLine(FormatText(pattern, args), error);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "errors/errors.h"
+#include "errors/format.h"
 #include "frame/Exception.h"
 
 // The library-wide name of the own log file; empty until an interface object

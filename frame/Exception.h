@@ -1,12 +1,13 @@
 // The exception family that plays the class library's part: every exception
 // the library raises is an Exception or derives from it. Handlers that catch
 // "Exception and its descendants" also take standard-library exceptions
-// (std::bad_alloc is "Out of memory"): see UseHandledException.
+// (std::bad_alloc is "Out of memory"): see HandledException.
 #pragma once
 
 #include <cstdint>
 #include <exception>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -74,27 +75,51 @@ class EOutOfMemory : public Exception {
   const char* ClassName() const override { return "EOutOfMemory"; }
 };
 
-// Inside a handler: calls use(const Exception&) with the exception being
-// handled as a member of the family (std::bad_alloc as EOutOfMemory, another
-// std::exception as an Exception with its what() text) and answers true.
-// Answers false for any other exception and outside a handler. An exception
-// out of use goes to the caller.
-template <class Use>
-bool UseHandledException(Use&& use) {
-  if (!std::current_exception()) return false;
+// The exception being handled, read with one rethrow. Standard-library
+// exceptions count as members of the family: std::bad_alloc as EOutOfMemory,
+// another std::exception as an Exception with its what() text. The member
+// refers to the thrown object, so it is valid only while the handler runs.
+// Reading may raise only for lack of memory.
+class HandledException {
+ public:
+  HandledException();
+  HandledException(const HandledException&) = delete;
+  HandledException& operator=(const HandledException&) = delete;
+
+  // A handler is running, whatever it caught.
+  bool Handling() const { return handling_; }
+  // The exception is a member of the family; only then may it be read.
+  explicit operator bool() const { return member_ != nullptr; }
+  const Exception& operator*() const { return *member_; }
+  const Exception* operator->() const { return member_; }
+
+  // The failure's system error: a thrown member's own, kept at its creation
+  // because the throw and catch reset the thread's; fallback for anything else.
+  uint32_t SystemError(uint32_t fallback) const { return thrown_ ? member_->SystemError() : fallback; }
+
+ private:
+  bool handling_ = false;
+  bool thrown_ = false;
+  const Exception* member_ = nullptr;
+  std::optional<EOutOfMemory> out_of_memory_;
+  std::optional<Exception> standard_;
+};
+
+inline HandledException::HandledException() {
+  if (!std::current_exception()) return;
+  handling_ = true;
   try {
     throw;
   } catch (const Exception& e) {
-    use(e);
+    member_ = &e;
+    thrown_ = true;
   } catch (const std::bad_alloc&) {
-    use(EOutOfMemory());
+    member_ = &out_of_memory_.emplace();
   } catch (const std::exception& e) {
     // what() is ASCII in practice; each byte becomes one character.
     std::u16string text;
     for (const char* p = e.what(); p && *p; ++p) text.push_back(static_cast<unsigned char>(*p));
-    use(Exception(std::move(text)));
+    member_ = &standard_.emplace(std::move(text));
   } catch (...) {
-    return false;
   }
-  return true;
 }

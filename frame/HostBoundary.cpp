@@ -12,7 +12,8 @@ std::u16string ExceptionMessage(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);
   } catch (...) {
-    UseHandledException([&](const Exception& e) { text = e.Message(); });
+    const HandledException handled;
+    if (handled) text = handled->Message();
   }
   return text;
 }

@@ -26,7 +26,9 @@ constexpr double kOneHour = 1.0 / 24;
 // Inside a handler: reports the exception under the stage's name when it is
 // one of the family; any other exception goes on.
 void ReportCaught(std::u16string_view stage) {
-  if (!UseHandledException([&](const Exception& e) { WriteException(e, stage); })) throw;
+  const HandledException handled;
+  if (!handled) throw;
+  WriteException(*handled, stage);
 }
 
 }  // namespace

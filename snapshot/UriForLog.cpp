@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "errors/errors.h"
+#include "errors/format.h"
 #include "platform/env.h"
 
 namespace {

@@ -171,9 +171,9 @@ TEST(ExceptionInterfaces, SlotsKeepTheirConventions) {
 class RealWalk : public FaultsTest {};
 
 TEST_F(RealWalk, ReadsTheWordAt0x1CAboveTheFrameOfProcessError) {
-  // ProcessError(code, &message) called with four more words behind its
-  // arguments: its frame holds the saved frame, the return address, the two
-  // arguments, then these, so the last lands at +0x1C.
+  // ProcessError(code, &message, system error 0) called with three more
+  // words behind its arguments: its frame holds the saved frame, the return
+  // address, the three arguments, then these, so the last lands at +0x1C.
   static uint32_t one_word = 0xABCD;
   static uint32_t second = 0x77;
   static uint32_t first = U(&second);

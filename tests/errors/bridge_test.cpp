@@ -160,9 +160,10 @@ Filled FillInHandler(int32_t code, Thrower thrower) {
   try {
     thrower();
   } catch (...) {
-    UseHandledException([&](const Exception& e) { f.raise_address = e.RaiseAddress(); });
-    platform::SetLastSystemError(0);  // what the catch leaves in this toolchain
-    FillExceptionAddressVarFrom(&f, DefSkipLevels, f.info, ZeroMemory());
+    const HandledException handled;
+    if (handled) f.raise_address = handled->RaiseAddress();
+    // 0: what the catch leaves in this toolchain.
+    FillExceptionAddressVarFrom(&f, DefSkipLevels, f.info, ZeroMemory(), 0);
   }
   return f;
 }
@@ -231,7 +232,7 @@ TEST(FillExceptionAddressVar, BelowCodeHundredOrAfterAFailedWalkTheExceptionIsLe
     platform::SetLastSystemError(8);
     Raise(Exception(u"boom"));
   } catch (...) {
-    FillExceptionAddressVarFrom(&info, DefSkipLevels, info, FakeMemory());
+    FillExceptionAddressVarFrom(&info, DefSkipLevels, info, FakeMemory(), 1);
   }
   EXPECT_EQ(+info.WinErr, 8u);
   EXPECT_EQ(+info.ExcEBP, nullptr);
@@ -287,8 +288,7 @@ TEST_F(ProcessErrorTest, OutsideAHandlerTheRecordCarriesCodeMessageAndLastErrorO
   for (const int32_t code : codes) {
     FaultsReset();
     const ShortString message = ToShortString("Disk full");
-    platform::SetLastSystemError(4242);
-    ProcessError(code, message);
+    ProcessError(code, message, 4242);
     const tNewErrorInfo r = OnlyReport();
     EXPECT_EQ(+r.Size, 534);
     EXPECT_EQ(+r.Code, code);
@@ -318,8 +318,7 @@ TEST_F(ProcessErrorTest, InsideAHandlerTheExceptionCountsFromCode100On) {
       Raise(Exception(u"boom"));
     } catch (const Exception& e) {
       raised_at = e.RaiseAddress();
-      platform::SetLastSystemError(1);
-      ProcessError(code, ToShortString("m"));
+      ProcessError(code, ToShortString("m"), 1);
     }
     const tNewErrorInfo r = OnlyReport();
     const bool counts = code >= 100;
@@ -342,7 +341,7 @@ TEST_F(ProcessErrorTest, RaisesOnTwoThreadsCarryEachThreadsOwnCodeAndText) {
   auto run = [](const char* message, int32_t code, const std::u16string& text, Seen* seen) {
     for (int i = 0; i < 300; ++i) {
       try {
-        ProcessError(101, ToShortString(message));
+        ProcessError(101, ToShortString(message), 0);
         ++seen->missing;
       } catch (const ProcessErrorException& e) {
         if (e.ErrorCode != code || e.Message() != text) ++seen->wrong;
@@ -360,7 +359,7 @@ TEST_F(ProcessErrorTest, RaisesOnTwoThreadsCarryEachThreadsOwnCodeAndText) {
 }
 
 TEST_F(ProcessErrorTest, NoStackBytesReachTheRecord) {
-  ProcessError(101, ToShortString("ab"));
+  ProcessError(101, ToShortString("ab"), 0);
   const tNewErrorInfo r = OnlyReport();
   for (int i = 2; i < 255; ++i) EXPECT_EQ(r.ErrorMessage.Chars[i], 0) << i;
   for (int i = 0; i < 255; ++i) EXPECT_EQ(r.ExceptionText.Chars[i], 0) << i;
@@ -371,9 +370,8 @@ TEST_F(ProcessErrorTest, InsideAHandlerTheLastErrorIsTheExceptionsOwn) {
     platform::SetLastSystemError(555);
     Raise(Exception(u"failed"));
   } catch (...) {
-    platform::SetLastSystemError(1);
-    ProcessError(101, ToShortString("m"));
-    ProcessError(50, ToShortString("m"));
+    ProcessError(101, ToShortString("m"), 1);
+    ProcessError(50, ToShortString("m"), 1);
   }
   const auto reports = CallsOf(feProcessErrorRec);
   ASSERT_EQ(reports.size(), 2u);
@@ -385,9 +383,9 @@ TEST_F(ProcessErrorTest, InsideAHandlerTheLastErrorIsTheExceptionsOwn) {
 
 TEST_F(ProcessErrorTest, RaisesWhatTheErrorLibraryAsksFor) {
   FaultsRaiseWhen("Bad", 7, "Bad");
-  EXPECT_NO_THROW(ProcessError(101, ToShortString("all fine")));
+  EXPECT_NO_THROW(ProcessError(101, ToShortString("all fine"), 0));
   try {
-    ProcessError(101, ToShortString("Bad thing"));
+    ProcessError(101, ToShortString("Bad thing"), 0);
     ADD_FAILURE() << "no raise";
   } catch (const ProcessErrorException& e) {
     EXPECT_EQ(e.ErrorCode, 7);
@@ -405,7 +403,7 @@ TEST_F(ProcessErrorTest, RaisesWhatTheErrorLibraryAsksFor) {
 TEST_F(ProcessErrorTest, TheRaisedMessageKeepsTheMarker) {
   FaultsRaiseWhen("Pass", 9, "\x01" "Pass on");
   try {
-    ProcessError(101, ToShortString("Pass"));
+    ProcessError(101, ToShortString("Pass"), 0);
     ADD_FAILURE() << "no raise";
   } catch (const ProcessErrorException& e) {
     EXPECT_EQ(e.ErrorCode, 9);

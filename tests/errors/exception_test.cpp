@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "errors/errors.h"
+#include "errors/format.h"
 #include "frame/Exception.h"
 #include "frame/InterfacedException.h"
 #include "frame/stdtypes.h"
@@ -67,30 +68,38 @@ TEST(Exception, HandlersSeeStandardExceptionsAsMembersOfTheFamily) {
     bool member;
     std::u16string message;
     std::string class_name;
+    uint32_t system_error;  // 77 the thrown object's own, 5 the fallback
   };
   const std::vector<Case> cases = {
-      {[] { Raise(Exception(u"plain")); }, true, u"plain", "Exception"},
-      {[] { Raise(EAbort()); }, true, u"Operation aborted", "EAbort"},
-      {[] { throw std::bad_alloc(); }, true, u"Out of memory", "EOutOfMemory"},
-      {[] { throw std::runtime_error("disk gone"); }, true, u"disk gone", "Exception"},
-      {[] { throw 42; }, false, u"", ""},
+      {[] { Raise(Exception(u"plain")); }, true, u"plain", "Exception", 77},
+      {[] { Raise(EAbort()); }, true, u"Operation aborted", "EAbort", 77},
+      {[] { throw std::bad_alloc(); }, true, u"Out of memory", "EOutOfMemory", 5},
+      {[] { throw std::runtime_error("disk gone"); }, true, u"disk gone", "Exception", 5},
+      {[] { throw 42; }, false, u"", "", 5},
   };
   for (const Case& c : cases) {
-    bool called = false;
+    bool handling = false;
     bool member = false;
     try {
+      platform::SetLastSystemError(77);
       c.thrower();
     } catch (...) {
-      member = UseHandledException([&](const Exception& e) {
-        called = true;
-        EXPECT_EQ(e.Message(), c.message);
-        EXPECT_EQ(std::string(e.ClassName()), c.class_name);
-      });
+      const HandledException handled;
+      handling = handled.Handling();
+      member = static_cast<bool>(handled);
+      if (handled) {
+        EXPECT_EQ(handled->Message(), c.message);
+        EXPECT_EQ(std::string(handled->ClassName()), c.class_name);
+      }
+      EXPECT_EQ(handled.SystemError(5), c.system_error) << c.class_name;
     }
+    EXPECT_TRUE(handling);
     EXPECT_EQ(member, c.member);
-    EXPECT_EQ(called, c.member);
   }
-  EXPECT_FALSE(UseHandledException([](const Exception&) { FAIL(); }));  // outside a handler
+  const HandledException outside;
+  EXPECT_FALSE(outside.Handling());
+  EXPECT_FALSE(outside);
+  EXPECT_EQ(outside.SystemError(5), 5u);
 }
 
 TEST(InterfacedException, AnswersCodeMessageAndClassNameWithoutCounting) {

@@ -35,8 +35,7 @@ class StandIn : public FaultsTest {
 TEST_F(StandIn, WritesOneLinePerReportAndLogLinesToTheNamedFile) {
   const fs::path errors = dir_ / "errors.log";
   FaultsSetErrorLog(errors.string().c_str());
-  platform::SetLastSystemError(5);
-  ProcessError(101, ToShortString("Pixcatch interface: it broke"));
+  ProcessError(101, ToShortString("Pixcatch interface: it broke"), 5);
   const std::string report = Read(errors);
   EXPECT_NE(report.find(" 101 5 Pixcatch interface: it broke | \n"), std::string::npos) << report;
   EXPECT_EQ(report.find('\n'), report.size() - 1);
@@ -57,7 +56,7 @@ TEST_F(StandIn, KeepsOneRecordPerThread) {
   std::thread([&] { theirs = GetErrorInfoPtr(); }).join();
   EXPECT_NE(mine, theirs);
 
-  EXPECT_THROW(ProcessError(101, ToShortString("raise")), ProcessErrorException);
+  EXPECT_THROW(ProcessError(101, ToShortString("raise"), 0), ProcessErrorException);
   EXPECT_EQ(+mine->FLastError, 21);
   EXPECT_EQ(mine->FLastErrorMessage.View(), "from main");
 }
