@@ -22,7 +22,6 @@ namespace platform {
 
 // The calling thread's last system error (GetLastError / errno).
 uint32_t LastSystemError();
-void SetLastSystemError(uint32_t code);
 // The system's text for an error code, without trailing line breaks or full stop.
 std::u16string SystemErrorText(uint32_t code);
 

@@ -81,7 +81,6 @@ long CurrentOffset() {
 // ---- System errors and texts
 
 uint32_t LastSystemError() { return static_cast<uint32_t>(errno); }
-void SetLastSystemError(uint32_t code) { errno = static_cast<int>(code); }
 
 std::u16string SystemErrorText(uint32_t code) {
   char buffer[256];

@@ -85,7 +85,6 @@ double LocalDays(const FILETIME& utc) {
 // ---- System errors and texts
 
 uint32_t LastSystemError() { return GetLastError(); }
-void SetLastSystemError(uint32_t code) { SetLastError(code); }
 
 std::u16string SystemErrorText(uint32_t code) {
   wchar_t* buffer = nullptr;

@@ -4,10 +4,13 @@
 #include <dlfcn.h>
 #include <sys/time.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 
 namespace platform {
+
+void SetLastSystemError(uint32_t code) { errno = static_cast<int>(code); }
 
 bool UnloadLibrary(void* library) { return dlclose(library) == 0; }
 

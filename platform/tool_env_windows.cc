@@ -7,6 +7,8 @@
 
 namespace platform {
 
+void SetLastSystemError(uint32_t code) { SetLastError(code); }
+
 bool UnloadLibrary(void* library) { return FreeLibrary(static_cast<HMODULE>(library)) != 0; }
 
 std::string LocalDateTimeText() {
