@@ -1,6 +1,7 @@
-// The thin operating-system seam. Everything that differs between Windows and
-// the Linux test build is declared here and defined once per OS in
-// env_windows.cc and env_posix.cc. Nothing outside platform/ tests _WIN32.
+// The operating-system seam of the product: one interface, defined once per
+// OS by env_windows.cc and env_posix.cc, each in the order of this header.
+// Nothing outside platform/ tests _WIN32. What only the stand-ins and tools
+// need lives in tool_env.h, which the product does not link.
 //
 // Threads, mutexes and condition variables are the standard library's.
 // Paths and texts are UTF-16 unless a name says otherwise; a call that fails
@@ -21,7 +22,6 @@ namespace platform {
 
 // The calling thread's last system error (GetLastError / errno).
 uint32_t LastSystemError();
-void SetLastSystemError(uint32_t code);
 // The system's text for an error code, without trailing line breaks or full stop.
 std::u16string SystemErrorText(uint32_t code);
 
@@ -31,7 +31,7 @@ std::u16string SystemErrorText(uint32_t code);
 std::string ToSystemCodePage(std::u16string_view text);
 std::u16string FromSystemCodePage(std::string_view text);
 
-// ---- Modules and the host boundary
+// ---- The library's own module and the host boundary
 
 // The full path of the module (DLL or program) that holds `address`; empty
 // when the system does not know it.
@@ -50,26 +50,28 @@ bool ProcessIsExiting();
 inline constexpr uint32_t kHostExceptionCode = 0xE0504358;
 [[noreturn]] void RaiseIntoHost(std::exception_ptr error, const char16_t* message, size_t length);
 
+// ---- Libraries loaded by name
+
 // A library by bare name, searched the system's usual way (on Windows the
 // program's folder first; elsewhere "x.dll" is looked for as "x.so" beside
 // the program, then on the library path). On failure answers null and the
 // system's text for it, without trailing blanks, control characters or full
-// stops. The library itself never releases what it loads so.
+// stops. The product never releases what it loads so; the stand-in host
+// does, through tool_env.h.
 void* LoadLibraryByName(const std::u16string& name, std::u16string* errorText);
 // Exact, case-sensitive lookup; null when missing.
 void* FindEntryPoint(void* library, const char* name);
-
-// Releases a library that LoadLibraryByName loaded; false on failure. For
-// the stand-in host program, which unloads the plug-in as a host does.
-bool UnloadLibrary(void* library);
 
 // ---- Error reports
 
 // Copies size bytes at address into out; false, without a fault, when they
 // cannot all be read.
 bool ReadMemory(const void* address, void* out, std::size_t size);
-uint32_t SystemVersion();  // GetVersion's value: major in the low byte, minor in the next
-std::string LocalDateTimeText();  // "YYYY-MM-DD hh:mm:ss.mmm"
+// GetVersion's value: major in the low byte, minor in the next; 0 where
+// there is no Windows version.
+uint32_t SystemVersion();
+// Frees a block of the system's global heap: the parameter memory that
+// comes with an error-library exception.
 void FreeGlobalMemory(uintptr_t handle);
 
 // ---- Files and folders

@@ -1,3 +1,4 @@
+// env.h on Linux: the seam the logic tests and the Linux build run on.
 #include "platform/env.h"
 
 #include <dirent.h>
@@ -6,11 +7,9 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -31,135 +30,14 @@ std::u16string TrimTextEnd(std::u16string text) {
   return text;
 }
 
-}  // namespace
-}  // namespace platform
+uint32_t Errno() { return static_cast<uint32_t>(errno); }
 
-namespace platform {
-
-uint32_t LastSystemError() { return static_cast<uint32_t>(errno); }
-void SetLastSystemError(uint32_t code) { errno = static_cast<int>(code); }
-
-// Error reporting.
-bool ReadMemory(const void* address, void* out, std::size_t size) {
-  // The kernel copies through a pipe and answers EFAULT where it cannot read;
-  // the raw system calls keep the sanitizers out of memory they do not own.
-  const int saved = errno;
-  int fds[2];
-  if (pipe(fds) != 0) return false;
-  const auto n = static_cast<long>(size);
-  bool ok = syscall(SYS_write, fds[1], address, size) == n;
-  if (ok) ok = syscall(SYS_read, fds[0], out, size) == n;
-  close(fds[0]);
-  close(fds[1]);
-  errno = saved;
-  return ok;
-}
-
-uint32_t SystemVersion() { return 0; }  // no Windows version: never 5.0
-
-// The 8-bit code page here is the one of paths, UTF-8 with escaped bytes, so
-// that a path handed over as 8-bit text names the file this seam created.
-// It represents every character: there is no default character.
-std::string ToSystemCodePage(std::u16string_view text) { return ToUtf8(std::u16string(text), true); }
-std::u16string FromSystemCodePage(std::string_view text) { return FromUtf8(std::string(text), true); }
-
-std::string LocalDateTimeText() {
-  timeval tv;
-  gettimeofday(&tv, nullptr);
-  tm t;
-  localtime_r(&tv.tv_sec, &t);
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", t.tm_year + 1900, t.tm_mon + 1,
-                t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, static_cast<int>(tv.tv_usec / 1000));
-  return buf;
-}
-
-void FreeGlobalMemory(uintptr_t handle) { std::free(reinterpret_cast<void*>(handle)); }
-
-}  // namespace platform
-
-namespace platform {
-
-namespace {
 std::string ProgramFolder8() {
   char path[4096];
   const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
   if (n <= 0) return ".";
   std::string s(path, static_cast<size_t>(n));
   return s.substr(0, s.rfind('/'));
-}
-}  // namespace
-
-void* LoadLibraryByName(const std::u16string& name, std::u16string* errorText) {
-  std::string file = NativePath(name);
-  if (file.size() > 4 && file.compare(file.size() - 4, 4, ".dll") == 0) file.replace(file.size() - 4, 4, ".so");
-  void* library = nullptr;
-  if (file.find('/') == std::string::npos) library = dlopen((ProgramFolder8() + "/" + file).c_str(), RTLD_NOW);
-  if (!library) library = dlopen(file.c_str(), RTLD_NOW);
-  if (!library && errorText) {
-    const char* why = dlerror();
-    *errorText = TrimTextEnd(FromNative(why ? why : "cannot load library"));
-  }
-  return library;
-}
-
-void* FindEntryPoint(void* library, const char* name) { return dlsym(library, name); }
-
-}  // namespace platform
-
-namespace platform {
-
-ComApartment::ComApartment() = default;
-ComApartment::~ComApartment() = default;
-
-}  // namespace platform
-
-namespace platform {
-
-char16_t PathDelimiter() { return u'/'; }
-
-std::u16string ProgramFolder() { return FromNative((ProgramFolder8() + "/").c_str()); }
-
-bool CreateFolders(const std::u16string& path) {
-  std::string folder = NativePath(path);
-  while (!folder.empty() && folder.back() == '/') folder.pop_back();
-  if (folder.empty()) return true;
-  struct stat st;
-  if (stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-  const size_t parent = folder.rfind('/');
-  if (parent != std::string::npos && parent > 0 && !CreateFolders(FromNative(folder.substr(0, parent).c_str()))) return false;
-  return mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST;
-}
-
-std::u16string LocalDateTimeForUser() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return FromNative(text);
-}
-
-}  // namespace platform
-
-// Files, folder listings and the wall clock for the picture conversion and purge.
-
-namespace platform {
-namespace {
-
-uint32_t Errno() { return static_cast<uint32_t>(errno); }
-
-// Local days of a moment, with the offset of the present moment, as Windows
-// converts file times.
-double LocalDays(const timespec& t, long offset) {
-  return (static_cast<double>(t.tv_sec + offset) + t.tv_nsec / 1e9) / 86400.0 + 25569.0;
-}
-
-long CurrentOffset() {
-  time_t now = time(nullptr);
-  tm local{};
-  localtime_r(&now, &local);
-  return local.tm_gmtoff;
 }
 
 // Sharing modes have no POSIX form; advisory locks give the same refusals
@@ -185,7 +63,98 @@ bool OpenLocked(const std::u16string& path, int flags, int lock, int* fd, uint32
   return true;
 }
 
+// Local days of a moment, with the offset of the present moment, as Windows
+// converts file times.
+double LocalDays(const timespec& t, long offset) {
+  return (static_cast<double>(t.tv_sec + offset) + t.tv_nsec / 1e9) / 86400.0 + 25569.0;
+}
+
+long CurrentOffset() {
+  time_t now = time(nullptr);
+  tm local{};
+  localtime_r(&now, &local);
+  return local.tm_gmtoff;
+}
+
 }  // namespace
+
+// ---- System errors and texts
+
+uint32_t LastSystemError() { return static_cast<uint32_t>(errno); }
+
+std::u16string SystemErrorText(uint32_t code) {
+  char buffer[256];
+  return TrimTextEnd(FromNative(strerror_r(static_cast<int>(code), buffer, sizeof buffer)));
+}
+
+// The 8-bit code page here is the one of paths, UTF-8 with escaped bytes, so
+// that a path handed over as 8-bit text names the file this seam created.
+// It represents every character: there is no default character.
+std::string ToSystemCodePage(std::u16string_view text) { return ToUtf8(std::u16string(text), true); }
+std::u16string FromSystemCodePage(std::string_view text) { return FromUtf8(std::string(text), true); }
+
+// ---- The library's own module and the host boundary
+
+std::u16string ModulePathOf(const void* address) {
+  Dl_info info{};
+  if (!dladdr(address, &info) || !info.dli_fname) return {};
+  return FromNative(info.dli_fname);
+}
+
+bool LoadModuleForever(const std::u16string& path) {
+  return dlopen(NativePath(path).c_str(), RTLD_NOW | RTLD_NODELETE) != nullptr;
+}
+
+bool PinModuleOf(const void* address) {
+  Dl_info info{};
+  if (!dladdr(address, &info) || !info.dli_fname) return false;
+  return dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+}
+
+// An unload by dlclose is not told apart from exit here: nothing is released.
+bool ProcessIsExiting() { return true; }
+
+void RaiseIntoHost(std::exception_ptr error, const char16_t*, size_t) { std::rethrow_exception(error); }
+
+// ---- Libraries loaded by name
+
+void* LoadLibraryByName(const std::u16string& name, std::u16string* errorText) {
+  std::string file = NativePath(name);
+  if (file.size() > 4 && file.compare(file.size() - 4, 4, ".dll") == 0) file.replace(file.size() - 4, 4, ".so");
+  void* library = nullptr;
+  if (file.find('/') == std::string::npos) library = dlopen((ProgramFolder8() + "/" + file).c_str(), RTLD_NOW);
+  if (!library) library = dlopen(file.c_str(), RTLD_NOW);
+  if (!library && errorText) {
+    const char* why = dlerror();
+    *errorText = TrimTextEnd(FromNative(why ? why : "cannot load library"));
+  }
+  return library;
+}
+
+void* FindEntryPoint(void* library, const char* name) { return dlsym(library, name); }
+
+// ---- Error reports
+
+bool ReadMemory(const void* address, void* out, std::size_t size) {
+  // The kernel copies through a pipe and answers EFAULT where it cannot read;
+  // the raw system calls keep the sanitizers out of memory they do not own.
+  const int saved = errno;
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  const auto n = static_cast<long>(size);
+  bool ok = syscall(SYS_write, fds[1], address, size) == n;
+  if (ok) ok = syscall(SYS_read, fds[0], out, size) == n;
+  close(fds[0]);
+  close(fds[1]);
+  errno = saved;
+  return ok;
+}
+
+uint32_t SystemVersion() { return 0; }  // no Windows version: never 5.0
+
+void FreeGlobalMemory(uintptr_t handle) { std::free(reinterpret_cast<void*>(handle)); }
+
+// ---- Files and folders
 
 bool File::OpenForReading(const std::u16string& path, File* file, uint32_t* error) {
   int fd;
@@ -293,10 +262,22 @@ bool ListFolder(const std::u16string& folder, std::vector<FolderEntry>* entries,
   return true;
 }
 
-std::u16string SystemErrorText(uint32_t code) {
-  char buffer[256];
-  return TrimTextEnd(FromNative(strerror_r(static_cast<int>(code), buffer, sizeof buffer)));
+char16_t PathDelimiter() { return u'/'; }
+
+std::u16string ProgramFolder() { return FromNative((ProgramFolder8() + "/").c_str()); }
+
+bool CreateFolders(const std::u16string& path) {
+  std::string folder = NativePath(path);
+  while (!folder.empty() && folder.back() == '/') folder.pop_back();
+  if (folder.empty()) return true;
+  struct stat st;
+  if (stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  const size_t parent = folder.rfind('/');
+  if (parent != std::string::npos && parent > 0 && !CreateFolders(FromNative(folder.substr(0, parent).c_str()))) return false;
+  return mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST;
 }
+
+// ---- Clock
 
 double LocalNow() {
   timespec now;
@@ -304,37 +285,19 @@ double LocalNow() {
   return LocalDays(now, CurrentOffset());
 }
 
-}  // namespace platform
-
-// Modules and the host boundary (frame).
-
-namespace platform {
-
-std::u16string ModulePathOf(const void* address) {
-  Dl_info info{};
-  if (!dladdr(address, &info) || !info.dli_fname) return {};
-  return FromNative(info.dli_fname);
+std::u16string LocalDateTimeForUser() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return FromNative(text);
 }
 
-bool LoadModuleForever(const std::u16string& path) {
-  return dlopen(NativePath(path).c_str(), RTLD_NOW | RTLD_NODELETE) != nullptr;
-}
+// ---- Threads
 
-bool PinModuleOf(const void* address) {
-  Dl_info info{};
-  if (!dladdr(address, &info) || !info.dli_fname) return false;
-  return dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
-}
-
-// An unload by dlclose is not told apart from exit here: nothing is released.
-bool ProcessIsExiting() { return true; }
-
-void RaiseIntoHost(std::exception_ptr error, const char16_t*, size_t) { std::rethrow_exception(error); }
-
-}  // namespace platform
-
-namespace platform {
-
-bool UnloadLibrary(void* library) { return dlclose(library) == 0; }
+// No COM here: nothing to initialise.
+ComApartment::ComApartment() = default;
+ComApartment::~ComApartment() = default;
 
 }  // namespace platform

@@ -1,3 +1,4 @@
+// utf8.h: UTF-16 and UTF-8 both ways.
 #include "platform/utf8.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// HostData.h: the host data behind the stand-in callback.
 #include "hosttools/host/HostData.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// StandInHost.h: the stand-in host's callback and its record of calls.
 #include "hosttools/host/StandInHost.h"
 
 #include <algorithm>

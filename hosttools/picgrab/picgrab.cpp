@@ -1,3 +1,4 @@
+// picgrab.h: the stand-in camera library and its test controls.
 #include "hosttools/picgrab/picgrab.h"
 
 #include <condition_variable>

@@ -14,6 +14,7 @@
 #include "tests/support/faults.h"
 #include "tests/harness/code_page.h"
 #include "platform/env.h"
+#include "platform/tool_env.h"
 
 namespace {
 

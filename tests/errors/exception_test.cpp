@@ -13,7 +13,7 @@
 #include "frame/Exception.h"
 #include "frame/InterfacedException.h"
 #include "frame/stdtypes.h"
-#include "platform/env.h"
+#include "platform/tool_env.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "errors/mylog.h"
-#include "platform/env.h"
+#include "platform/tool_env.h"
 #include "tests/support/faults.h"
 #include "tests/harness/code_page.h"
 

@@ -23,6 +23,7 @@
 #include "frame/qv3Intf.h"
 #include "hosttools/host/StandInHost.h"
 #include "platform/env.h"
+#include "platform/tool_env.h"
 #include "platform/utf8.h"
 
 namespace {

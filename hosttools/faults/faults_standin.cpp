@@ -12,7 +12,7 @@
 
 #include "errors/faults32.h"
 #include "hosttools/faults/faults_hooks.h"
-#include "platform/env.h"
+#include "platform/tool_env.h"
 
 namespace {
 
