@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <limits>
 #include <system_error>
-#include <vector>
 
 #include "errors/mylog.h"
 #include "frame/Exception.h"
@@ -17,10 +15,6 @@
 
 namespace {
 
-constexpr uint32_t kErrorTextSize = 1025;
-// A camera library may write past the size it is told: the margin keeps
-// that inside our buffer, and only the told size is read.
-constexpr uint32_t kErrorBufferSize = kErrorTextSize + 1024;
 constexpr double kOneHour = 1.0 / 24;
 
 // Inside a handler: reports the exception under the stage's name when it is
@@ -133,15 +127,7 @@ void TSenderThread::Cycle() {
 
 void TSenderThread::FetchPicture(const std::u16string& FileName) {
   std::lock_guard<std::mutex> lock(GetImageCS);
-  const TGetImageByURI getImage = getImageByURI.load();
-  const TLastError getErrorText = lastError.load();
-  if (!getImage || !getErrorText) Raise(Exception(u"The camera library is not loaded"));
-  const std::string uri = platform::ToSystemCodePage(Intf->URI);
-  const std::string file = platform::ToSystemCodePage(FileName);
-  const int32_t res = getImage(uri.c_str(), file.c_str());
-  if (res == 0) return;
-  std::vector<char> buf(kErrorBufferSize, '\0');
-  getErrorText(buf.data(), kErrorTextSize);
-  const size_t length = strnlen(buf.data(), kErrorTextSize);
-  Log(CameraFailureLine(Intf->URI, FileName, res, platform::FromSystemCodePage(std::string(buf.data(), length))));
+  std::u16string errorText;
+  const int32_t res = GrabPicture(Intf->URI, FileName, &errorText);
+  if (res != 0) Log(CameraFailureLine(Intf->URI, FileName, res, errorText));
 }

@@ -289,7 +289,7 @@ TEST_F(SenderThreadTest, ARaiseOutOfTheLastReportEndsTheLoopButNotTheStop) {
 }
 
 TEST_F(SenderThreadTest, WithoutCameraEntryPointsTheCameraStageFailsClearly) {
-  getImageByURI.store(nullptr);
+  ForgetPicGrabLibrary();
   Start();
   sender->Append(Order(1, 0));
   ASSERT_TRUE(WaitUntil([] { return Reports().size() == 2; }));
