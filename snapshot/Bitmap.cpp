@@ -16,3 +16,15 @@ bool Bitmap::Allocate(uint64_t new_width, uint64_t new_height, int new_bits_per_
   pixels = std::move(room);
   return true;
 }
+
+bool AllocateWhite(Bitmap& bitmap, uint64_t width, uint64_t height) {
+  if (!bitmap.Allocate(width, height, 32)) return false;
+  for (int32_t y = 0; y < bitmap.height; ++y) {
+    unsigned char* row = bitmap.Row(y);
+    for (int32_t x = 0; x < bitmap.width; ++x, row += 4) {
+      row[0] = row[1] = row[2] = 255;
+      row[3] = 0;
+    }
+  }
+  return true;
+}

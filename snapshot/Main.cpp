@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "frame/Exception.h"
+#include "platform/env.h"
 #include "snapshot/bmp_file.h"
 #include "snapshot/jpeg_decode.h"
 #include "snapshot/stretch.h"

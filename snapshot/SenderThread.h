@@ -14,7 +14,7 @@
 
 #include "platform/env.h"
 #include "snapshot/AutoResetEvent.h"
-#include "snapshot/Main.h"
+#include "snapshot/purge.h"
 
 // What the worker reads from its owner. The settings are written before the
 // worker exists and never change afterwards; InDestroy crosses threads.

@@ -6,7 +6,6 @@
 
 #include "frame/Exception.h"
 #include "platform/utf8.h"
-#include "snapshot/Main.h"
 
 namespace {
 
