@@ -56,7 +56,8 @@ TPixcatchInterface::TPixcatchInterface(const tInterfaceClass& cls, int32_t aNumb
     : TCommonClientInterface(cls, aNumber), custDisp_(*this) {}
 
 TPixcatchInterface::~TPixcatchInterface() {
-  InDestroy.store(true);
+  // The worker leaves its loop from here on, even before the stop below.
+  if (Sender) Sender->Terminate();
   LogDatedQuietly(u"> Destroy");
   if (Sender) {
     Sender->Stop(StopPollMilliseconds);
@@ -91,7 +92,7 @@ int32_t TPixcatchInterface::Initialize() {
   BmpHeight = GetIntOwnParameter(4, 100);
   platform::CreateFolders(FilePath);
   Log(DatedLine(u". Interface initialized ver ") + Decimal(ClassType().CurrentDLLVersion()));
-  Sender = std::make_unique<TSenderThread>(this);
+  Sender = std::make_unique<TSenderThread>(static_cast<const SenderSettings&>(*this));
   if (URI.empty()) return ierBadInterfaceParameters;
   return LoadPicGrabLibrary() ? ierOk : ierInitializationError;
 }

@@ -26,7 +26,9 @@ class tDestroyTrailer {
   ~tDestroyTrailer();
 };
 
-class TPixcatchInterface : private tDestroyTrailer, public TCommonClientInterface, public SenderOwner {
+// Its own parameters are its worker's settings: Initialize reads them, and the
+// worker takes a copy.
+class TPixcatchInterface : private tDestroyTrailer, public TCommonClientInterface, public SenderSettings {
  public:
   TPixcatchInterface(const tInterfaceClass& cls, int32_t aNumber);
   ~TPixcatchInterface() override;
@@ -37,6 +39,9 @@ class TPixcatchInterface : private tDestroyTrailer, public TCommonClientInterfac
   void CustDispUpdate(int32_t Situation, const char16_t* xml);
 
   iQV3CustDispInterface* CustDispInterface() { return &custDisp_; }
+
+  // The pause between looks while the destructor waits for the worker; tests shorten it.
+  uint32_t StopPollMilliseconds = 100;
 
  protected:
   IInterface* FindInterface(const TGUID& IID) override;

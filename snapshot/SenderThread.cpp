@@ -4,6 +4,7 @@
 #include <chrono>
 #include <limits>
 #include <system_error>
+#include <utility>
 
 #include "errors/mylog.h"
 #include "frame/Exception.h"
@@ -27,7 +28,7 @@ void ReportCaught(std::u16string_view stage) {
 
 }  // namespace
 
-TSenderThread::TSenderThread(SenderOwner* intf) : Intf(intf) {
+TSenderThread::TSenderThread(SenderSettings settings) : Settings(std::move(settings)) {
   try {
     thread_ = std::thread(&TSenderThread::Execute, this);
   } catch (const std::system_error& e) {
@@ -67,7 +68,7 @@ void TSenderThread::Stop(uint32_t pollMilliseconds) {
 void TSenderThread::Execute() {
   platform::ComApartment com;
   try {
-    while (!Terminated.load() && !Intf->InDestroy.load()) {
+    while (!Terminated.load()) {
       try {
         Cycle();
       } catch (...) {
@@ -89,7 +90,7 @@ bool TSenderThread::QueueIsEmpty() {
 // The signals of a burst collapse into one, so the worker waits only while
 // nothing is queued: no queued text waits for a wake-up of its own.
 void TSenderThread::Cycle() {
-  if (QueueIsEmpty()) ShowEvent.Wait(Intf->WaitMilliseconds);
+  if (QueueIsEmpty()) ShowEvent.Wait(Settings.WaitMilliseconds);
   std::u16string str;
   {
     std::unique_lock<std::mutex> lock(cs);
@@ -105,7 +106,7 @@ void TSenderThread::Cycle() {
   }
 
   const OrderRef order = ReadOrderMessage(str);
-  const std::u16string FileName = Intf->FilePath + PictureFileName(order);
+  const std::u16string FileName = Settings.FilePath + PictureFileName(order);
 
   try {
     FetchPicture(FileName);
@@ -113,13 +114,13 @@ void TSenderThread::Cycle() {
     ReportCaught(u"GetImage " + FileName);
   }
 
-  if (Intf->Now() - LastDeleteTime > kOneHour) {
-    DeleteOldFiles(Intf->FilePath, Intf->Now);
-    LastDeleteTime = Intf->Now();
+  if (Settings.Now() - LastDeleteTime > kOneHour) {
+    DeleteOldFiles(Settings.FilePath, Settings.Now);
+    LastDeleteTime = Settings.Now();
   }
 
   try {
-    ConvertJpegToBmp(FileName, Intf->BmpWidth, Intf->BmpHeight);
+    ConvertJpegToBmp(FileName, Settings.BmpWidth, Settings.BmpHeight);
   } catch (...) {
     ReportCaught(u"Bitmap Scale");
   }
@@ -128,6 +129,6 @@ void TSenderThread::Cycle() {
 void TSenderThread::FetchPicture(const std::u16string& FileName) {
   std::lock_guard<std::mutex> lock(GetImageCS);
   std::u16string errorText;
-  const int32_t res = GrabPicture(Intf->URI, FileName, &errorText);
-  if (res != 0) Log(CameraFailureLine(Intf->URI, FileName, res, errorText));
+  const int32_t res = GrabPicture(Settings.URI, FileName, &errorText);
+  if (res != 0) Log(CameraFailureLine(Settings.URI, FileName, res, errorText));
 }

@@ -49,7 +49,7 @@ class SenderThreadTest : public ::testing::Test {
     camera.Reset();
   }
 
-  void Start() { sender = std::make_unique<TSenderThread>(&owner); }
+  void Start() { sender = std::make_unique<TSenderThread>(owner); }
   void Stop() {
     sender->Stop(5);
     sender.reset();
@@ -65,7 +65,7 @@ class SenderThreadTest : public ::testing::Test {
   std::u16string Bitmap(int visit) const { return folder / Utf16(std::to_string(visit) + "_0.bmp"); }
 
   ScratchFolder folder;
-  SenderOwner owner;
+  SenderSettings owner;
   Camera camera;
   std::unique_ptr<TSenderThread> sender;
 };
