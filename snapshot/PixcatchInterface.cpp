@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "errors/mylog.h"
+#include "frame/DecimalText.h"
 #include "platform/env.h"
 #include "snapshot/PicGrab.h"
 
@@ -17,11 +18,6 @@ constexpr size_t kStrParamBuffer = 4 * kStrParamSize;
 constexpr char kDescription[] = "Pixcatch interface";
 
 std::u16string DatedLine(const char16_t* text) { return platform::LocalDateTimeForUser() + text; }
-
-std::u16string Decimal(int32_t value) {
-  const std::string digits = std::to_string(value);
-  return std::u16string(digits.begin(), digits.end());
-}
 
 // Destructors must not throw; a lost log line is the lesser harm.
 void LogDatedQuietly(const char16_t* text) noexcept {
@@ -91,7 +87,7 @@ int32_t TPixcatchInterface::Initialize() {
   BmpWidth = GetIntOwnParameter(3, 100);
   BmpHeight = GetIntOwnParameter(4, 100);
   platform::CreateFolders(FilePath);
-  Log(DatedLine(u". Interface initialized ver ") + Decimal(ClassType().CurrentDLLVersion()));
+  Log(DatedLine(u". Interface initialized ver ") + DecimalText(ClassType().CurrentDLLVersion()));
   Sender = std::make_unique<TSenderThread>(static_cast<const SenderSettings&>(*this));
   if (URI.empty()) return ierBadInterfaceParameters;
   return LoadPicGrabLibrary() ? ierOk : ierInitializationError;
