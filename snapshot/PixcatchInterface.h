@@ -53,7 +53,7 @@ class TPixcatchInterface : private tDestroyTrailer, public TCommonClientInterfac
   tCustDispSlots custDisp_;
 };
 
-// The class-level operations: version 4 and the description.
+// The class-level operations: the library's version and description.
 class TPixcatchInterfaceClass : public tInterfaceClassOf<TPixcatchInterface> {
  public:
   constexpr TPixcatchInterfaceClass() = default;

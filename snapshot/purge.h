@@ -11,9 +11,12 @@
 struct pcre2_real_code_8;
 struct pcre2_real_match_data_8;
 
-// Whether a name contains a match of "[0-9]{4,8}_[0-9]{1,2}.bmp", searched as
-// UTF-8 (case-sensitive, unanchored); a name that is no valid UTF-16, and so
-// no valid UTF-8, never matches.
+// What a name contains for the purge to take the file for a picture.
+inline constexpr char kPictureNamePattern[] = "[0-9]{4,8}_[0-9]{1,2}.bmp";
+
+// Whether a name contains a match of kPictureNamePattern, searched as UTF-8
+// (case-sensitive, unanchored); a name that is no valid UTF-16, and so no
+// valid UTF-8, never matches.
 class PictureNamePattern {
  public:
   PictureNamePattern();  // throws Exception when the pattern cannot be compiled
