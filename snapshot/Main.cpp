@@ -8,9 +8,9 @@
 #include "frame/DecimalText.h"
 #include "frame/Exception.h"
 #include "platform/env.h"
-#include "snapshot/bmp_file.h"
-#include "snapshot/jpeg_decode.h"
-#include "snapshot/stretch.h"
+#include "snapshot/BmpFile.h"
+#include "snapshot/JpegDecode.h"
+#include "snapshot/Stretch.h"
 
 namespace {
 

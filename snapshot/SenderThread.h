@@ -14,7 +14,7 @@
 
 #include "platform/env.h"
 #include "snapshot/AutoResetEvent.h"
-#include "snapshot/purge.h"
+#include "snapshot/Purge.h"
 
 // The worker's settings: complete before it starts, its own copy afterwards.
 struct SenderSettings {

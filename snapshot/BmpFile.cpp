@@ -1,4 +1,4 @@
-#include "snapshot/bmp_file.h"
+#include "snapshot/BmpFile.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "snapshot/stretch.h"
+#include "snapshot/Stretch.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "snapshot/jpeg_decode.h"
+#include "snapshot/JpegDecode.h"
 
 #include <setjmp.h>
 #include <stdio.h>

@@ -1,4 +1,4 @@
-#include "snapshot/purge.h"
+#include "snapshot/Purge.h"
 
 #include <pcre2.h>
 
