@@ -1,3 +1,4 @@
+// The room of a bitmap, and a white one to draw into.
 #include "snapshot/Bitmap.h"
 
 #include <new>

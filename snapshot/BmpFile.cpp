@@ -1,3 +1,4 @@
+// A bitmap written out in the BMP file form, in memory.
 #include "snapshot/BmpFile.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// The decoding through libjpeg: its longjmp errors and its warnings of
+// damage end here, on the C side.
 #include "snapshot/JpegDecode.h"
 
 #include <setjmp.h>

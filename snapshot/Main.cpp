@@ -1,3 +1,5 @@
+// The picture conversion: the JPEG file decoded straight into the stretch,
+// the BMP file written whole, the JPEG file deleted.
 #include "snapshot/Main.h"
 
 #include <new>

@@ -1,3 +1,5 @@
+// The customer-display message read through libxml2, and the picture name
+// formed from it.
 #include "snapshot/OrderMessage.h"
 
 #include <libxml/parser.h>

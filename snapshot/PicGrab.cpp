@@ -1,3 +1,4 @@
+// The camera library's loader and its one call.
 #include "snapshot/PicGrab.h"
 
 #include <atomic>

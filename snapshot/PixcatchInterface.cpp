@@ -1,3 +1,5 @@
+// The interface class and its objects: the settings read at start, the
+// queued display updates, the worker's stop.
 #include "snapshot/PixcatchInterface.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The purge of hour-old pictures, with the picture pattern through PCRE2.
 #include "snapshot/Purge.h"
 
 #include <pcre2.h>

@@ -1,3 +1,4 @@
+// The snapshot worker's thread: its queue, its cycle of stages, its stop.
 #include "snapshot/SenderThread.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The nearest-pixel stretch, one source row at a time.
 #include "snapshot/Stretch.h"
 
 #include <cstring>
