@@ -1,6 +1,8 @@
 // Filling a text pattern with its arguments.
 #include "errors/format.h"
 
+#include "frame/DecimalText.h"
+
 std::u16string FormatText(std::u16string_view pattern, const FormatArgs& args) {
   std::u16string out;
   auto next = args.begin();
@@ -21,9 +23,7 @@ std::u16string FormatText(std::u16string_view pattern, const FormatArgs& args) {
     if (d == u's') {
       out.append(next->Text());
     } else {
-      const int64_t n = next->Number();
-      const std::string digits = std::to_string(n);
-      out.append(digits.begin(), digits.end());
+      out.append(DecimalText(next->Number()));
     }
     ++next;
   }

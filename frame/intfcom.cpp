@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "frame/CompareVersions.h"
+#include "frame/DecimalText.h"
 #include "frame/Exception.h"
 #include "frame/SelfName.h"
 #include "frame/ValueBuffer.h"
@@ -296,18 +297,14 @@ void tInterfaceCommon::GetLastErrorParams(tErrorParams& ErrorParams) {
 void tInterfaceCommon::OnError(const tInterfaceOnErrorInfo&) {}
 
 void tInterfaceCommon::GetInterfaceInfo(int32_t param, pHostString Info) {
-  auto decimal = [](int32_t v) {
-    const std::string digits = std::to_string(v);
-    return std::u16string(digits.begin(), digits.end());
-  };
   std::u16string text;
   switch (param) {
-    case iiDLLVersion: text = decimal(class_.CurrentDLLVersion()); break;
+    case iiDLLVersion: text = DecimalText(class_.CurrentDLLVersion()); break;
     case iiAbout: text = About(); break;
-    case iiProtocolVersion: text = decimal(class_.CurrentProtocolVersion()); break;
+    case iiProtocolVersion: text = DecimalText(class_.CurrentProtocolVersion()); break;
     case iiDLLName: text = GetModuleSelfName(); break;
     case iiLinkInfo: text = LinkInfo(); break;
-    case iiNumber: text = decimal(Number); break;
+    case iiNumber: text = DecimalText(Number); break;
     default: break;
   }
   SetHostString(Info, text);

@@ -26,13 +26,8 @@ class AutoResetEvent {
     return released;
   }
 
-  bool IsSet() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return signalled_;
-  }
-
  private:
-  mutable std::mutex mutex_;
+  std::mutex mutex_;
   std::condition_variable changed_;
   bool signalled_ = false;
 };

@@ -1,3 +1,4 @@
+// The room of a bitmap, and a white one to draw into.
 #include "snapshot/Bitmap.h"
 
 #include <new>
@@ -14,5 +15,17 @@ bool Bitmap::Allocate(uint64_t new_width, uint64_t new_height, int new_bits_per_
   stride = static_cast<size_t>(row);
   palette.clear();
   pixels = std::move(room);
+  return true;
+}
+
+bool AllocateWhite(Bitmap& bitmap, uint64_t width, uint64_t height) {
+  if (!bitmap.Allocate(width, height, 32)) return false;
+  for (int32_t y = 0; y < bitmap.height; ++y) {
+    unsigned char* row = bitmap.Row(y);
+    for (int32_t x = 0; x < bitmap.width; ++x, row += 4) {
+      row[0] = row[1] = row[2] = 255;
+      row[3] = 0;
+    }
+  }
   return true;
 }

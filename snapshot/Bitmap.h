@@ -26,3 +26,6 @@ struct Bitmap {
   unsigned char* Row(int32_t y) { return pixels.get() + static_cast<size_t>(y) * stride; }
   const unsigned char* Row(int32_t y) const { return pixels.get() + static_cast<size_t>(y) * stride; }
 };
+
+// A 32-bit bitmap of Width x Height pixels, all white; false when it cannot be had.
+bool AllocateWhite(Bitmap& bitmap, uint64_t width, uint64_t height);

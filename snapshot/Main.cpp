@@ -1,3 +1,5 @@
+// The picture conversion: the JPEG file decoded straight into the stretch,
+// the BMP file written whole, the JPEG file deleted.
 #include "snapshot/Main.h"
 
 #include <new>
@@ -5,19 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "frame/DecimalText.h"
 #include "frame/Exception.h"
-#include "snapshot/bmp_file.h"
-#include "snapshot/jpeg_decode.h"
-#include "snapshot/stretch.h"
+#include "platform/env.h"
+#include "snapshot/BmpFile.h"
+#include "snapshot/JpegDecode.h"
+#include "snapshot/Stretch.h"
 
 namespace {
 
-std::u16string Number(long long value) {
-  const std::string digits = std::to_string(value);
-  return std::u16string(digits.begin(), digits.end());
-}
-
-std::u16string Size(long long width, long long height) { return Number(width) + u" x " + Number(height); }
+std::u16string Size(long long width, long long height) { return DecimalText(width) + u" x " + DecimalText(height); }
 
 [[noreturn]] void ThrowFileError(const char16_t* what, const std::u16string& path, uint32_t error) {
   Raise(Exception(what + (u"\"" + path + u"\". ") + platform::SystemErrorText(error)));
@@ -100,7 +99,7 @@ void LoadJpegInto(const std::u16string& FileName, Bitmap& target) {
     case kJpegError:
       break;
   }
-  Raise(Exception(u"JPEG error #" + Number(message)));
+  Raise(Exception(u"JPEG error #" + DecimalText(message)));
 }
 
 // Written whole, so that no truncated bitmap stays under the picture's name.

@@ -1,3 +1,5 @@
+// The customer-display message read through libxml2, and the picture name
+// formed from it.
 #include "snapshot/OrderMessage.h"
 
 #include <libxml/parser.h>
@@ -6,6 +8,7 @@
 #include <memory>
 #include <mutex>
 
+#include "frame/DecimalText.h"
 #include "frame/Exception.h"
 #include "platform/utf8.h"
 
@@ -134,5 +137,5 @@ OrderRef ReadOrderMessage(std::u16string_view xml) {
 std::u16string PictureFileName(const OrderRef& order) {
   const uint32_t visitNo = static_cast<uint32_t>(order.visit) & 0xFFFF;
   const uint32_t orderNo = static_cast<uint32_t>(order.orderIdent) >> 8;
-  return Widen(std::to_string(visitNo) + "_" + std::to_string(orderNo) + ".jpg");
+  return DecimalText(visitNo) + u"_" + DecimalText(orderNo) + u".jpg";
 }

@@ -1,23 +1,31 @@
-// The camera library, loaded by name at run time. Its two entry points are
-// library-wide and may be rewritten by a later load while workers read them.
+// Unit PicGrab: the camera library, loaded by name at run time, and the one
+// way to call it. Its two entry points are library-wide and may be rewritten
+// by a later load while workers call through them.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
-
-#include "platform/callconv.h"
-
-// 0 on success, else the camera library's error number; on 0 a complete
-// JPEG file stands at fileName. Both texts are 8-bit, system code page.
-using TGetImageByURI = int32_t(QV3_STDCALL*)(const char* uri, const char* fileName);
-// Copies the text of the last failure on this thread, NUL-terminated.
-using TLastError = void(QV3_STDCALL*)(char* buffer, uint32_t size);
+#include <string>
 
 inline constexpr char16_t DllName[] = u"picgrab.dll";
-
-extern std::atomic<TGetImageByURI> getImageByURI;
-extern std::atomic<TLastError> lastError;
 
 // Loads DllName and looks both entry points up again; reports each missing
 // piece. True exactly when both were found.
 bool LoadPicGrabLibrary();
+
+// Asks the camera library to write the picture at `uri` as the JPEG file
+// `fileName`: 0 when a complete file stands there, else the library's error
+// number, with the text it gives for it in *errorText. The text is that of
+// the thread's last failure, so a caller that shares the library among its
+// threads holds its camera lock across the whole call. Throws Exception when
+// no load has found both entry points.
+int32_t GrabPicture(const std::u16string& uri, const std::u16string& fileName, std::u16string* errorText);
+
+// The entry points as the latest load left them, null where one was not
+// found: for the loader's checks, which compare them.
+struct PicGrabEntryPoints {
+  const void* getImageByURI;
+  const void* lastError;
+};
+PicGrabEntryPoints LoadedEntryPoints();
+// Forgets both, as before the first load; tests start from there.
+void ForgetPicGrabLibrary();

@@ -1,9 +1,12 @@
+// The interface class and its objects: the settings read at start, the
+// queued display updates, the worker's stop.
 #include "snapshot/PixcatchInterface.h"
 
 #include <cstring>
 #include <vector>
 
 #include "errors/mylog.h"
+#include "frame/DecimalText.h"
 #include "platform/env.h"
 #include "snapshot/PicGrab.h"
 
@@ -17,11 +20,6 @@ constexpr size_t kStrParamBuffer = 4 * kStrParamSize;
 constexpr char kDescription[] = "Pixcatch interface";
 
 std::u16string DatedLine(const char16_t* text) { return platform::LocalDateTimeForUser() + text; }
-
-std::u16string Decimal(int32_t value) {
-  const std::string digits = std::to_string(value);
-  return std::u16string(digits.begin(), digits.end());
-}
 
 // Destructors must not throw; a lost log line is the lesser harm.
 void LogDatedQuietly(const char16_t* text) noexcept {
@@ -56,7 +54,8 @@ TPixcatchInterface::TPixcatchInterface(const tInterfaceClass& cls, int32_t aNumb
     : TCommonClientInterface(cls, aNumber), custDisp_(*this) {}
 
 TPixcatchInterface::~TPixcatchInterface() {
-  InDestroy.store(true);
+  // The worker leaves its loop from here on, even before the stop below.
+  if (Sender) Sender->Terminate();
   LogDatedQuietly(u"> Destroy");
   if (Sender) {
     Sender->Stop(StopPollMilliseconds);
@@ -90,8 +89,8 @@ int32_t TPixcatchInterface::Initialize() {
   BmpWidth = GetIntOwnParameter(3, 100);
   BmpHeight = GetIntOwnParameter(4, 100);
   platform::CreateFolders(FilePath);
-  Log(DatedLine(u". Interface initialized ver ") + Decimal(ClassType().CurrentDLLVersion()));
-  Sender = std::make_unique<TSenderThread>(this);
+  Log(DatedLine(u". Interface initialized ver ") + DecimalText(ClassType().CurrentDLLVersion()));
+  Sender = std::make_unique<TSenderThread>(static_cast<const SenderSettings&>(*this));
   if (URI.empty()) return ierBadInterfaceParameters;
   return LoadPicGrabLibrary() ? ierOk : ierInitializationError;
 }

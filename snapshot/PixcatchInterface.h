@@ -26,7 +26,9 @@ class tDestroyTrailer {
   ~tDestroyTrailer();
 };
 
-class TPixcatchInterface : private tDestroyTrailer, public TCommonClientInterface, public SenderOwner {
+// Its own parameters are its worker's settings: Initialize reads them, and the
+// worker takes a copy.
+class TPixcatchInterface : private tDestroyTrailer, public TCommonClientInterface, public SenderSettings {
  public:
   TPixcatchInterface(const tInterfaceClass& cls, int32_t aNumber);
   ~TPixcatchInterface() override;
@@ -38,6 +40,9 @@ class TPixcatchInterface : private tDestroyTrailer, public TCommonClientInterfac
 
   iQV3CustDispInterface* CustDispInterface() { return &custDisp_; }
 
+  // The pause between looks while the destructor waits for the worker; tests shorten it.
+  uint32_t StopPollMilliseconds = 100;
+
  protected:
   IInterface* FindInterface(const TGUID& IID) override;
 
@@ -48,7 +53,7 @@ class TPixcatchInterface : private tDestroyTrailer, public TCommonClientInterfac
   tCustDispSlots custDisp_;
 };
 
-// The class-level operations: version 4 and the description.
+// The class-level operations: the library's version and description.
 class TPixcatchInterfaceClass : public tInterfaceClassOf<TPixcatchInterface> {
  public:
   constexpr TPixcatchInterfaceClass() = default;

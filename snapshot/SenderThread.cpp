@@ -1,11 +1,11 @@
+// The snapshot worker's thread: its queue, its cycle of stages, its stop.
 #include "snapshot/SenderThread.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <limits>
 #include <system_error>
-#include <vector>
+#include <utility>
 
 #include "errors/mylog.h"
 #include "frame/Exception.h"
@@ -17,10 +17,6 @@
 
 namespace {
 
-constexpr uint32_t kErrorTextSize = 1025;
-// A camera library may write past the size it is told: the margin keeps
-// that inside our buffer, and only the told size is read.
-constexpr uint32_t kErrorBufferSize = kErrorTextSize + 1024;
 constexpr double kOneHour = 1.0 / 24;
 
 // Inside a handler: reports the exception under the stage's name when it is
@@ -33,7 +29,7 @@ void ReportCaught(std::u16string_view stage) {
 
 }  // namespace
 
-TSenderThread::TSenderThread(SenderOwner* intf) : Intf(intf) {
+TSenderThread::TSenderThread(SenderSettings settings) : Settings(std::move(settings)) {
   try {
     thread_ = std::thread(&TSenderThread::Execute, this);
   } catch (const std::system_error& e) {
@@ -73,7 +69,7 @@ void TSenderThread::Stop(uint32_t pollMilliseconds) {
 void TSenderThread::Execute() {
   platform::ComApartment com;
   try {
-    while (!Terminated.load() && !Intf->InDestroy.load()) {
+    while (!Terminated.load()) {
       try {
         Cycle();
       } catch (...) {
@@ -95,7 +91,7 @@ bool TSenderThread::QueueIsEmpty() {
 // The signals of a burst collapse into one, so the worker waits only while
 // nothing is queued: no queued text waits for a wake-up of its own.
 void TSenderThread::Cycle() {
-  if (QueueIsEmpty()) ShowEvent.Wait(Intf->WaitMilliseconds);
+  if (QueueIsEmpty()) ShowEvent.Wait(Settings.WaitMilliseconds);
   std::u16string str;
   {
     std::unique_lock<std::mutex> lock(cs);
@@ -111,7 +107,7 @@ void TSenderThread::Cycle() {
   }
 
   const OrderRef order = ReadOrderMessage(str);
-  const std::u16string FileName = Intf->FilePath + PictureFileName(order);
+  const std::u16string FileName = Settings.FilePath + PictureFileName(order);
 
   try {
     FetchPicture(FileName);
@@ -119,13 +115,13 @@ void TSenderThread::Cycle() {
     ReportCaught(u"GetImage " + FileName);
   }
 
-  if (Intf->Now() - LastDeleteTime > kOneHour) {
-    DeleteOldFiles(Intf->FilePath, Intf->Now);
-    LastDeleteTime = Intf->Now();
+  if (Settings.Now() - LastDeleteTime > kOneHour) {
+    DeleteOldFiles(Settings.FilePath, Settings.Now);
+    LastDeleteTime = Settings.Now();
   }
 
   try {
-    ConvertJpegToBmp(FileName, Intf->BmpWidth, Intf->BmpHeight);
+    ConvertJpegToBmp(FileName, Settings.BmpWidth, Settings.BmpHeight);
   } catch (...) {
     ReportCaught(u"Bitmap Scale");
   }
@@ -133,15 +129,7 @@ void TSenderThread::Cycle() {
 
 void TSenderThread::FetchPicture(const std::u16string& FileName) {
   std::lock_guard<std::mutex> lock(GetImageCS);
-  const TGetImageByURI getImage = getImageByURI.load();
-  const TLastError getErrorText = lastError.load();
-  if (!getImage || !getErrorText) Raise(Exception(u"The camera library is not loaded"));
-  const std::string uri = platform::ToSystemCodePage(Intf->URI);
-  const std::string file = platform::ToSystemCodePage(FileName);
-  const int32_t res = getImage(uri.c_str(), file.c_str());
-  if (res == 0) return;
-  std::vector<char> buf(kErrorBufferSize, '\0');
-  getErrorText(buf.data(), kErrorTextSize);
-  const size_t length = strnlen(buf.data(), kErrorTextSize);
-  Log(CameraFailureLine(Intf->URI, FileName, res, platform::FromSystemCodePage(std::string(buf.data(), length))));
+  std::u16string errorText;
+  const int32_t res = GrabPicture(Settings.URI, FileName, &errorText);
+  if (res != 0) Log(CameraFailureLine(Settings.URI, FileName, res, errorText));
 }

@@ -14,27 +14,24 @@
 
 #include "platform/env.h"
 #include "snapshot/AutoResetEvent.h"
-#include "snapshot/Main.h"
+#include "snapshot/Purge.h"
 
-// What the worker reads from its owner. The settings are written before the
-// worker exists and never change afterwards; InDestroy crosses threads.
-struct SenderOwner {
-  std::atomic<bool> InDestroy{false};
+// The worker's settings: complete before it starts, its own copy afterwards.
+struct SenderSettings {
   std::u16string FilePath;  // ends in a path delimiter
   std::u16string URI;
   int32_t BmpWidth = 0;
   int32_t BmpHeight = 0;
-  // The longest wait for a signal, the owner's poll while stopping, and the
-  // clock of the purge schedule: tests shorten or replace them.
+  // The longest wait for a signal and the clock of the purge schedule: tests
+  // shorten or replace them.
   uint32_t WaitMilliseconds = 60000;
-  uint32_t StopPollMilliseconds = 100;
   Clock Now = platform::LocalNow;
 };
 
 class TSenderThread {
  public:
   // Starts the thread once everything it uses exists.
-  explicit TSenderThread(SenderOwner* intf);
+  explicit TSenderThread(SenderSettings settings);
   // Stops the thread if it still runs and waits for its end; queued texts
   // are dropped, and their number goes to the own log.
   ~TSenderThread();
@@ -57,7 +54,7 @@ class TSenderThread {
   bool QueueIsEmpty();
   void FetchPicture(const std::u16string& fileName);
 
-  SenderOwner* const Intf;
+  const SenderSettings Settings;
   std::mutex cs;          // guards XMLs
   std::mutex GetImageCS;  // around the camera call and its error query
   AutoResetEvent ShowEvent;

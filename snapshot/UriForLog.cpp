@@ -1,3 +1,4 @@
+// The secrets of a camera URI found and masked for the log.
 #include "snapshot/UriForLog.h"
 
 #include <algorithm>

@@ -7,12 +7,12 @@
 // Runs while the library loads, before the host can call an export.
 static tRegisterInterfaceClass registration(PixcatchInterfaceClass);
 
-// Ordinal 3: the operation notice and the customer-display update.
+// The client events: the operation notice and the customer-display update.
 QV3_EXPORT void QV3_STDCALL QV3InterfaceClientEvents(int32_t /*Number*/, tInterfaceEvents* Events) {
   AtHostBoundary<void>([&] { *Events = InterfaceEvents(ieDoOperation, ieCustDispUpdate); });
 }
 
-// Ordinal 4: no server events.
+// No server events.
 QV3_EXPORT void QV3_STDCALL QV3InterfaceServerEvents(int32_t /*Number*/, tInterfaceEvents* Events) {
   AtHostBoundary<void>([&] { *Events = InterfaceEvents(); });
 }

@@ -5,7 +5,6 @@
 #include "snapshot/PicGrab.h"
 #include "tests/support/camera.h"
 #include "tests/support/files.h"
-#include "tests/support/text.h"
 
 namespace {
 
@@ -16,7 +15,8 @@ TEST(CameraStandIn, AnEmptyPictureArrivesAsAnEmptyFile) {
   ScratchFolder folder;
   const std::u16string source = folder / u"camera.jpg", target = folder / u"1_0.jpg";
   WriteFile(source, Bytes{});
-  EXPECT_EQ(getImageByURI.load()(CodePage(source).c_str(), CodePage(target).c_str()), 0);
+  std::u16string errorText;
+  EXPECT_EQ(GrabPicture(source, target, &errorText), 0);
   ASSERT_TRUE(Exists(target));
   EXPECT_TRUE(ReadFile(target).empty());
 }

@@ -10,6 +10,7 @@
 #include "frame/Exception.h"
 #include "platform/env.h"
 #include "snapshot/Main.h"
+#include "snapshot/Purge.h"
 #include "tests/support/files.h"
 #include "tests/support/jpeg.h"
 

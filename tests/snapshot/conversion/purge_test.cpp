@@ -5,7 +5,7 @@
 
 #include "platform/env.h"
 #include "snapshot/Main.h"
-#include "snapshot/purge.h"
+#include "snapshot/Purge.h"
 #include "tests/support/faults.h"
 #include "tests/support/files.h"
 #include "tests/support/jpeg.h"

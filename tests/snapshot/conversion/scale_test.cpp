@@ -3,7 +3,7 @@
 
 #include "frame/Exception.h"
 #include "snapshot/Main.h"
-#include "snapshot/bmp_file.h"
+#include "snapshot/BmpFile.h"
 
 namespace {
 

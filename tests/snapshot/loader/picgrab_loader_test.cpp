@@ -24,13 +24,13 @@ TEST(PicGrabLoader, AnswersAndReportsForThisVariant) {
   if (Variant() == "both") {
     EXPECT_TRUE(loaded);
     EXPECT_TRUE(reports.empty());
-    const TGetImageByURI image = getImageByURI.load();
-    const TLastError text = lastError.load();
+    const void* image = LoadedEntryPoints().getImageByURI;
+    const void* text = LoadedEntryPoints().lastError;
     ASSERT_NE(image, nullptr);
     ASSERT_NE(text, nullptr);
     EXPECT_TRUE(LoadPicGrabLibrary());
-    EXPECT_EQ(getImageByURI.load(), image);
-    EXPECT_EQ(lastError.load(), text);
+    EXPECT_EQ(LoadedEntryPoints().getImageByURI, image);
+    EXPECT_EQ(LoadedEntryPoints().lastError, text);
     EXPECT_TRUE(Reports().empty());
   } else if (Variant() == "absent" || Variant() == "not_a_library") {
     EXPECT_FALSE(loaded);
@@ -39,23 +39,23 @@ TEST(PicGrabLoader, AnswersAndReportsForThisVariant) {
     EXPECT_EQ(reports[0].compare(0, start.size(), start), 0) << reports[0];
     EXPECT_GT(reports[0].size(), start.size()) << "the system's text is missing";
     EXPECT_NE(reports[0].back(), '.');
-    EXPECT_EQ(getImageByURI.load(), nullptr);
-    EXPECT_EQ(lastError.load(), nullptr);
+    EXPECT_EQ(LoadedEntryPoints().getImageByURI, nullptr);
+    EXPECT_EQ(LoadedEntryPoints().lastError, nullptr);
   } else if (Variant() == "only_last_error") {
     EXPECT_FALSE(loaded);
     EXPECT_EQ(reports, std::vector<std::string>{Missing("getImageByURI")});
-    EXPECT_EQ(getImageByURI.load(), nullptr);
-    EXPECT_NE(lastError.load(), nullptr);
+    EXPECT_EQ(LoadedEntryPoints().getImageByURI, nullptr);
+    EXPECT_NE(LoadedEntryPoints().lastError, nullptr);
   } else if (Variant() == "only_get_image") {
     EXPECT_FALSE(loaded);
     EXPECT_EQ(reports, std::vector<std::string>{Missing("lastError")});
-    EXPECT_NE(getImageByURI.load(), nullptr);
-    EXPECT_EQ(lastError.load(), nullptr);
+    EXPECT_NE(LoadedEntryPoints().getImageByURI, nullptr);
+    EXPECT_EQ(LoadedEntryPoints().lastError, nullptr);
   } else if (Variant() == "neither" || Variant() == "wrong_case") {
     EXPECT_FALSE(loaded);
     EXPECT_EQ(reports, (std::vector<std::string>{Missing("getImageByURI"), Missing("lastError")}));
-    EXPECT_EQ(getImageByURI.load(), nullptr);
-    EXPECT_EQ(lastError.load(), nullptr);
+    EXPECT_EQ(LoadedEntryPoints().getImageByURI, nullptr);
+    EXPECT_EQ(LoadedEntryPoints().lastError, nullptr);
   } else {
     FAIL() << "unknown variant " << Variant();
   }

@@ -3,6 +3,7 @@
 // the process must end, with 0, instead of waiting for the held call.
 #include <cstdio>
 #include <exception>
+#include <string>
 #include <thread>
 
 #include "snapshot/PicGrab.h"
@@ -16,8 +17,10 @@ int main() {
     camera.Reset();
     if (!LoadPicGrabLibrary()) return 2;
     camera.Hold(true);
-    const TGetImageByURI fetch = getImageByURI.load();
-    std::thread([fetch] { fetch("held.jpg", "never.jpg"); }).detach();
+    std::thread([] {
+      std::u16string errorText;
+      GrabPicture(u"held.jpg", u"never.jpg", &errorText);
+    }).detach();
     if (!WaitUntil([&] { return camera.Waiting() == 1; })) {
       std::fprintf(stderr, "the call was never held\n");
       return 3;

@@ -49,13 +49,12 @@ TEST_F(PixcatchInterfaceTest, ReadsItsParametersAndStartsTheWorker) {
 }
 
 TEST_F(PixcatchInterfaceTest, WithoutParametersAnswers13AndStopsItsWorkerAgain) {
-  getImageByURI.store(nullptr);
-  lastError.store(nullptr);
+  ForgetPicGrabLibrary();
   iQV3ClientInterface* intf = nullptr;
   EXPECT_EQ(Request(1, &intf), ierBadInterfaceParameters);
   EXPECT_EQ(intf, nullptr);
   EXPECT_EQ(Object(1), nullptr) << "the object was released";
-  EXPECT_EQ(getImageByURI.load(), nullptr) << "the camera library is not loaded without a URI";
+  EXPECT_EQ(LoadedEntryPoints().getImageByURI, nullptr) << "the camera library is not loaded without a URI";
   EXPECT_TRUE(LogLines().empty()) << "no own log without parameter 0";
 }
 

@@ -49,7 +49,7 @@ class SenderThreadTest : public ::testing::Test {
     camera.Reset();
   }
 
-  void Start() { sender = std::make_unique<TSenderThread>(&owner); }
+  void Start() { sender = std::make_unique<TSenderThread>(owner); }
   void Stop() {
     sender->Stop(5);
     sender.reset();
@@ -65,7 +65,7 @@ class SenderThreadTest : public ::testing::Test {
   std::u16string Bitmap(int visit) const { return folder / Utf16(std::to_string(visit) + "_0.bmp"); }
 
   ScratchFolder folder;
-  SenderOwner owner;
+  SenderSettings owner;
   Camera camera;
   std::unique_ptr<TSenderThread> sender;
 };
@@ -289,7 +289,7 @@ TEST_F(SenderThreadTest, ARaiseOutOfTheLastReportEndsTheLoopButNotTheStop) {
 }
 
 TEST_F(SenderThreadTest, WithoutCameraEntryPointsTheCameraStageFailsClearly) {
-  getImageByURI.store(nullptr);
+  ForgetPicGrabLibrary();
   Start();
   sender->Append(Order(1, 0));
   ASSERT_TRUE(WaitUntil([] { return Reports().size() == 2; }));

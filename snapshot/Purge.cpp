@@ -1,4 +1,5 @@
-#include "snapshot/purge.h"
+// The purge of hour-old pictures, with the picture pattern through PCRE2.
+#include "snapshot/Purge.h"
 
 #include <pcre2.h>
 
@@ -6,7 +7,6 @@
 
 #include "frame/Exception.h"
 #include "platform/utf8.h"
-#include "snapshot/Main.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ bool OlderThanAnHour(double now, double last_write) {
 PictureNamePattern::PictureNamePattern() {
   int error = 0;
   PCRE2_SIZE offset = 0;
-  code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>("[0-9]{4,8}_[0-9]{1,2}.bmp"), PCRE2_ZERO_TERMINATED,
+  code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(kPictureNamePattern), PCRE2_ZERO_TERMINATED,
                         PCRE2_UTF, &error, &offset, nullptr);
   if (code_ == nullptr) Raise(Exception(u"Cannot compile the picture name pattern"));
   match_ = pcre2_match_data_create_from_pattern(code_, nullptr);

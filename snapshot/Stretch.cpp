@@ -1,4 +1,5 @@
-#include "snapshot/stretch.h"
+// The nearest-pixel stretch, one source row at a time.
+#include "snapshot/Stretch.h"
 
 #include <cstring>
 
@@ -61,16 +62,4 @@ uint32_t NearestStretch::NextRowTaken(uint32_t y) const noexcept {
     if (taken >= y) return taken;
   }
   return static_cast<uint32_t>(source_height_);
-}
-
-bool AllocateWhite(Bitmap& bitmap, uint64_t width, uint64_t height) {
-  if (!bitmap.Allocate(width, height, 32)) return false;
-  for (int32_t y = 0; y < bitmap.height; ++y) {
-    unsigned char* row = bitmap.Row(y);
-    for (int32_t x = 0; x < bitmap.width; ++x, row += 4) {
-      row[0] = row[1] = row[2] = 255;
-      row[3] = 0;
-    }
-  }
-  return true;
 }

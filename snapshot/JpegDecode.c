@@ -1,4 +1,6 @@
-#include "snapshot/jpeg_decode.h"
+// The decoding through libjpeg: its longjmp errors and its warnings of
+// damage end here, on the C side.
+#include "snapshot/JpegDecode.h"
 
 #include <setjmp.h>
 #include <stdio.h>

@@ -40,6 +40,3 @@ class NearestStretch {
   Bitmap& target_;
   int32_t next_row_ = 0;
 };
-
-// A 32-bit bitmap of Width x Height pixels, all white; false when it cannot be had.
-bool AllocateWhite(Bitmap& bitmap, uint64_t width, uint64_t height);

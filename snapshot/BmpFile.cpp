@@ -1,4 +1,5 @@
-#include "snapshot/bmp_file.h"
+// A bitmap written out in the BMP file form, in memory.
+#include "snapshot/BmpFile.h"
 
 #include <cstring>
 
