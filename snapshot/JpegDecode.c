@@ -15,6 +15,10 @@
 static const long kMaxDecoderMemory = 128L * 1024 * 1024;
 // Far above what any camera writes: a progressive picture usually has about 10.
 static const int kMaxScans = 500;
+// Far above what any camera writes (8K is 33 million pixels). A few hundred
+// bytes of arithmetic-coded data may claim 65500 x 65500 pixels, which the
+// decoder makes up in silence once the data runs out: minutes of work.
+static const unsigned long long kMaxPixels = 1ULL << 26;
 
 typedef struct ErrorTrap {
   struct jpeg_error_mgr mgr;
@@ -81,6 +85,9 @@ static void Decode(Decoding* d, const unsigned char* data, size_t size, JpegBegi
   j_decompress_ptr cinfo = &d->cinfo;
   jpeg_mem_src(cinfo, data, (unsigned long)size);
   jpeg_read_header(cinfo, TRUE);
+  if ((unsigned long long)cinfo->image_width * cinfo->image_height > kMaxPixels) {
+    ERREXIT1(cinfo, JERR_IMAGE_TOO_BIG, JPEG_MAX_DIMENSION);
+  }
   cinfo->dct_method = JDCT_FLOAT;
   int components;
   switch (cinfo->jpeg_color_space) {

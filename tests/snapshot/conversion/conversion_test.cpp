@@ -210,15 +210,16 @@ TEST_F(ConvertTest, YCbCrPicturesDecodeToTheirColours) {
 // BMP file appears.
 TEST_F(ConvertTest, BadPicturesFailAsJpegErrorsAndLeaveTheJpeg) {
   const Bytes good = EncodeJpeg(NoisyPicture(64, 64)), large = EncodeJpeg(NoisyPicture(640, 480));
-  // 8 x 8 pictures whose frame header claims 65500 x 65500 pixels.
+  // 8 x 8 pictures whose frame header claims 8192 x 8192 pixels, the most a
+  // picture may have.
   auto claiming_huge = [](bool progressive) {
     JpegSpec spec = FlatPicture(8, 8, {1, 2, 3});
     spec.progressive = progressive;
     Bytes jpeg = EncodeJpeg(spec);
     for (size_t i = 0; i + 8 < jpeg.size(); ++i) {
       if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) {  // length, precision, height, width
-        jpeg[i + 5] = jpeg[i + 7] = 0xFF;
-        jpeg[i + 6] = jpeg[i + 8] = 0xDC;
+        jpeg[i + 5] = jpeg[i + 7] = 0x20;
+        jpeg[i + 6] = jpeg[i + 8] = 0x00;
         break;
       }
     }
@@ -239,9 +240,9 @@ TEST_F(ConvertTest, BadPicturesFailAsJpegErrorsAndLeaveTheJpeg) {
       {"cut after the rows taken", Bytes(large.begin(), large.begin() + large.size() * 8 / 10),
        {JpegError(JWRN_JPEG_EOF)}, 1},
       {"two components", EncodeJpeg(FlatPicture(8, 8, {1, 2})), {JpegError(JERR_CONVERSION_NOTIMPL)}},
-      {"65500 x 65500 claimed", claiming_huge(false), {JpegError(JWRN_HIT_MARKER)}},  // the scan ends at EOI
+      {"8192 x 8192 claimed", claiming_huge(false), {JpegError(JWRN_HIT_MARKER)}},  // the scan ends at EOI
       // Over the decoder's memory bound; a 32-bit build runs out of room first.
-      {"65500 x 65500 progressive", claiming_huge(true),
+      {"8192 x 8192 progressive", claiming_huge(true),
        {JpegError(JERR_NO_BACKING_STORE), JpegError(JERR_OUT_OF_MEMORY)}},
   };
   for (const Case& c : cases) {

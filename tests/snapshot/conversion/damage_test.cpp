@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 // jpeglib.h first: it decides which message numbers jerror.h makes.
@@ -276,6 +277,31 @@ TEST_F(DamageTest, PicturesOfMoreThan500ScansFailAtOnce) {
       EXPECT_TRUE(ReadFile(jpeg_) == c.data) << "the JPEG stays as it was";
       EXPECT_FALSE(Exists(bmp_));
     }
+  }
+}
+
+Bytes WithSize(Bytes jpeg, unsigned width, unsigned height) {
+  const size_t sof = FindMarker(jpeg, 0xC0);
+  jpeg[sof + 5] = static_cast<unsigned char>(height >> 8);
+  jpeg[sof + 6] = static_cast<unsigned char>(height);
+  jpeg[sof + 7] = static_cast<unsigned char>(width >> 8);
+  jpeg[sof + 8] = static_cast<unsigned char>(width);
+  return jpeg;
+}
+
+// A few bytes may claim billions of pixels, which libjpeg would make up once
+// the data runs out (without a word where the data is arithmetic-coded).
+TEST_F(DamageTest, PicturesLargerThanAnyCameraFailAtOnce) {
+  const Bytes small = EncodeJpeg(Noisy());
+  for (const auto& [width, height] : {std::pair{65500u, 65500u}, std::pair{8193u, 8192u}}) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    const Bytes claimed = WithSize(small, width, height);
+    WriteFile(jpeg_, claimed);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(FailureOf(jpeg_, 100), JpegError(JERR_IMAGE_TOO_BIG));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_TRUE(ReadFile(jpeg_) == claimed) << "the JPEG stays as it was";
+    EXPECT_FALSE(Exists(bmp_));
   }
 }
 
