@@ -15,9 +15,35 @@ Bool8 AnswerBuffer(const void* value, size_t bytes, void* buffer, int32_t* size)
 
 namespace {
 
-template <class T>
-T* At(const std::vector<T*>& v, int32_t i) {
+HostObject At(const std::vector<HostObject>& v, int32_t i) {
   return i >= 0 && static_cast<size_t>(i) < v.size() ? v[static_cast<size_t>(i)] : nullptr;
+}
+
+// The objects that a reference table or a check-item list holds; none when
+// it has no entry.
+template <class Key>
+const std::vector<HostObject>& EntriesOf(const std::map<Key, std::vector<HostObject>>& entries,
+                                         const Key& key) {
+  static const std::vector<HostObject> none;
+  auto it = entries.find(key);
+  return it == entries.end() ? none : it->second;
+}
+
+// An object's property, or null when the object or the name has none.
+template <class T>
+const T* PropertyOf(const std::map<HostObject, std::map<std::u16string, T>>& store, HostObject obj,
+                    const std::u16string& name) {
+  auto o = store.find(obj);
+  if (o == store.end()) return nullptr;
+  auto it = o->second.find(name);
+  return it == o->second.end() ? nullptr : &it->second;
+}
+
+template <class T>
+Bool8 Answer(const T* value, T* out) {
+  if (!value) return 0;
+  *out = *value;
+  return 1;
 }
 
 }  // namespace
@@ -41,32 +67,19 @@ CurrLine& HostData::NewCurrLine() { return Own(curr_lines_); }
 PayBinding& HostData::NewPayBinding() { return Own(bindings_); }
 
 Bool8 HostData::OrdProperty(HostObject Obj, const char16_t* Name, int32_t* Value) {
-  auto o = ord.find(Obj);
-  if (o == ord.end() || !Name) return 0;
-  auto it = o->second.find(Name);
-  if (it == o->second.end()) return 0;
-  *Value = it->second;
-  return 1;
+  return Name ? Answer(PropertyOf(ord, Obj, Name), Value) : 0;
 }
 
 Bool8 HostData::Int64Property(HostObject Obj, const char16_t* Name, int64_t* Value) {
-  auto o = int64.find(Obj);
-  if (o == int64.end() || !Name) return 0;
-  auto it = o->second.find(Name);
-  if (it == o->second.end()) return 0;
-  *Value = it->second;
-  return 1;
+  return Name ? Answer(PropertyOf(int64, Obj, Name), Value) : 0;
 }
 
 Bool8 HostData::StrProperty(HostObject Obj, const char16_t* Name, char16_t* Buffer, int32_t* Size) {
   const std::u16string name = Name ? Name : u"";
   auto script = str_script.find({Obj, name});
   if (script != str_script.end()) return script->second(str_script_calls_[{Obj, name}]++, Buffer, Size);
-  auto o = str.find(Obj);
-  if (o == str.end()) return 0;
-  auto it = o->second.find(name);
-  if (it == o->second.end()) return 0;
-  return AnswerBuffer(it->second.data(), it->second.size() * sizeof(char16_t), Buffer, Size);
+  const std::u16string* value = PropertyOf(str, Obj, name);
+  return value ? AnswerBuffer(value->data(), value->size() * sizeof(char16_t), Buffer, Size) : 0;
 }
 
 Bool8 HostData::ObjInterface(HostObject Obj, const TGUID& IID, void** Out) {
@@ -81,9 +94,7 @@ Bool8 HostData::ObjInterface(HostObject Obj, const TGUID& IID, void** Out) {
 HostObject HostData::FindRefItem(int32_t Table, int32_t Ident) {
   auto f = found.find({Table, Ident});
   if (f != found.end()) return f->second;
-  auto t = tables.find(Table);
-  if (t == tables.end()) return nullptr;
-  for (HostObject obj : t->second) {
+  for (HostObject obj : EntriesOf(tables, Table)) {
     auto it = attached_.find(obj);
     if (it == attached_.end() || !it->second.answers(IID_iReferentItem)) continue;
     if (static_cast<RefItem*>(static_cast<iReferentItem*>(it->second.item))->ident == Ident)
@@ -93,23 +104,19 @@ HostObject HostData::FindRefItem(int32_t Table, int32_t Ident) {
 }
 
 int32_t HostData::RefItemCount(int32_t Table) {
-  auto t = tables.find(Table);
-  return t == tables.end() ? 0 : static_cast<int32_t>(t->second.size());
+  return static_cast<int32_t>(EntriesOf(tables, Table).size());
 }
 
 HostObject HostData::RefItemByNumber(int32_t Table, int32_t Index) {
-  auto t = tables.find(Table);
-  return t == tables.end() ? nullptr : At(t->second, Index);
+  return At(EntriesOf(tables, Table), Index);
 }
 
 int32_t HostData::CheckItemCount(HostObject List) {
-  auto l = lists.find(List);
-  return l == lists.end() ? 0 : static_cast<int32_t>(l->second.size());
+  return static_cast<int32_t>(EntriesOf(lists, List).size());
 }
 
 HostObject HostData::CheckItemByNumber(HostObject List, int32_t Index) {
-  auto l = lists.find(List);
-  return l == lists.end() ? nullptr : At(l->second, Index);
+  return At(EntriesOf(lists, List), Index);
 }
 
 }  // namespace hosttools
