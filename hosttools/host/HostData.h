@@ -1,11 +1,9 @@
 // The host data behind the stand-in callback: property stores of host
-// objects, reference tables of counted reference items (with classifier
-// trees), check-item lists, and printed checks with currency lines and
-// payment bindings. Every item counts the references handed to the library
-// in one ledger, so a test can assert that a reader gave back all it took.
-//
-// The host owns every item here; `refs` counts only the references that the
-// library holds. Single-threaded, like the tests that use it.
+// objects, the interfaces they answer, reference tables of reference items
+// (with classifier trees), check-item lists, and the items themselves
+// (HostItems.h), owned here and counted in one ledger, so a test can assert
+// that a reader gave back all it took. Single-threaded, like the tests that
+// use it.
 #pragma once
 
 #include <cstdint>
@@ -17,78 +15,14 @@
 #include <utility>
 #include <vector>
 
-#include "frame/ReferInt.h"
 #include "frame/qv3Intf.h"
-#include "frame/qv3Items.h"
+#include "hosttools/host/HostItems.h"
 
 namespace hosttools {
 
 // A value buffer answer, as the host gives it: the value's size in bytes; the
 // value written only when it fits.
 Bool8 AnswerBuffer(const void* value, size_t bytes, void* buffer, int32_t* size);
-
-struct Ledger {
-  int32_t held = 0;           // references handed out and not yet released
-  int32_t over_released = 0;  // releases of an item the library held no reference to
-  int32_t dirty_results = 0;  // interface variables that were not null on the way in
-};
-
-// What every stand-in item shares; not a base with a method table of its
-// own, so the item's host interface stays at its start.
-struct Counted {
-  Ledger* ledger = nullptr;
-  int32_t refs = 0;
-
-  uint32_t AddRef() {
-    ++refs;
-    ++ledger->held;
-    return static_cast<uint32_t>(refs);
-  }
-  uint32_t Release() {
-    if (refs <= 0) {
-      ++ledger->over_released;
-      return 0;
-    }
-    --refs;
-    --ledger->held;
-    return static_cast<uint32_t>(refs);
-  }
-};
-
-// A reference item, and a classifier item when `classifier` is set.
-struct RefItem : iClassifierItem, Counted {
-  RefItem();
-  bool Answers(const TGUID& IID) const;
-
-  int32_t ident = 0;
-  int32_t user_code = 0;
-  bool classifier = false;
-  // Written into the caller's buffer as they stand, cut to its size, with a
-  // NUL after them when there is room.
-  std::u16string name, alt_name;
-  std::vector<int32_t> name_sizes;  // the buffer size of every name request
-  std::map<std::u16string, int32_t> ord;
-  std::vector<RefItem*> children;  // null entries answer a null child
-  std::set<const void*> holds;     // the items that iIsChild answers true for
-};
-
-struct PayBinding : iPayBinding, Counted {
-  PayBinding();
-  bool Answers(const TGUID& IID) const;
-  int64_t pay_sum = 0;
-};
-
-struct CurrLine : iCheckCurrLine, Counted {
-  CurrLine();
-  bool Answers(const TGUID& IID) const;
-  std::vector<PayBinding*> bindings;  // null entries answer a null binding
-};
-
-struct PrintCheck : iPrintCheckItem, Counted {
-  PrintCheck();
-  bool Answers(const TGUID& IID) const;
-  std::vector<CurrLine*> lines;  // null entries answer a null currency line
-};
 
 class HostData {
  public:

@@ -28,6 +28,10 @@
 
 namespace {
 
+// What the console shows of a UTF-16 text, and the 8-bit paths the C library
+// opens.
+using platform::ToSystemCodePage;
+
 const char kUsage[] =
     "usage: standin_host [PLUGIN] [options] [updates]\n"
     "\n"
@@ -204,8 +208,6 @@ int Parse(int argc, char** argv, Options* o) {
   return 0;
 }
 
-std::string Narrow(const std::u16string& s) { return platform::ToSystemCodePage(s); }
-
 // What a folder holds: name and last write time of every file.
 std::map<std::u16string, double> Files(const std::u16string& folder) {
   std::map<std::u16string, double> files;
@@ -265,7 +267,7 @@ void PrintTail(const std::string& title, const std::string& path, long long skip
 std::string Stillness(const std::u16string& folder, const std::vector<std::string>& logs) {
   std::string state;
   for (const std::string& log : logs) state += std::to_string(log.empty() ? 0 : SizeOf(log)) + "/";
-  for (const auto& [name, when] : Files(folder)) state += Narrow(name) + ":" + std::to_string(when) + "/";
+  for (const auto& [name, when] : Files(folder)) state += ToSystemCodePage(name) + ":" + std::to_string(when) + "/";
   return state;
 }
 
@@ -327,7 +329,7 @@ class CameraHold {
     std::u16string why;
     library_ = platform::LoadLibraryByName(u"picgrab.dll", &why);
     if (!library_) {
-      Say("load picgrab.dll: failed: %s\n", Narrow(why).c_str());
+      Say("load picgrab.dll: failed: %s\n", ToSystemCodePage(why).c_str());
       return;
     }
     set_hold_ = Export<void (*)(int32_t)>(library_, "picgrab_set_hold");
@@ -396,10 +398,11 @@ int main(int argc, char** argv) {
   std::u16string why;
   void* plugin = platform::LoadLibraryByName(platform::FromSystemCodePage(o.plugin), &why);
   if (!plugin) {
-    Say("load %s: failed: %s\n", o.plugin.c_str(), Narrow(why).c_str());
+    Say("load %s: failed: %s\n", o.plugin.c_str(), ToSystemCodePage(why).c_str());
     return 1;
   }
-  Say("load %s: %s\n", o.plugin.c_str(), Narrow(platform::ModulePathOf(platform::FindEntryPoint(plugin, "INITDLL"))).c_str());
+  const std::u16string loaded = platform::ModulePathOf(platform::FindEntryPoint(plugin, "INITDLL"));
+  Say("load %s: %s\n", o.plugin.c_str(), ToSystemCodePage(loaded).c_str());
   Exports x;
   x.init = Export<tInitFunc>(plugin, "INITDLL");
   x.done = Export<tDoneDLLProc>(plugin, "DONEDLL");
@@ -486,13 +489,13 @@ int main(int argc, char** argv) {
       gone ? "the plug-in is gone" : "the system keeps the plug-in loaded", host.RefCount());
   ok = ok && released && (!gone || host.RefCount() == 0);
 
-  Say("\npicture folder %s:\n", Narrow(folder).c_str());
+  Say("\npicture folder %s:\n", ToSystemCodePage(folder).c_str());
   int written = 0;
   for (const auto& [name, when] : Files(folder)) {
     auto old = before.find(name);
     if (old != before.end() && old->second == when) continue;
     ++written;
-    Say("  %s  %s\n", Narrow(name).c_str(), Describe(Narrow(folder + name)).c_str());
+    Say("  %s  %s\n", ToSystemCodePage(name).c_str(), Describe(ToSystemCodePage(folder + name)).c_str());
   }
   if (!written) Say("  no file written\n");
   if (log.empty())

@@ -1,15 +1,26 @@
+// UriForLog and CameraFailureLine: what the log may show of a camera URI and
+// of the camera library's text about it.
 #include "snapshot/UriForLog.h"
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <string>
+
+#include "tests/support/text.h"
+
 namespace {
 
-std::string Ascii(const std::u16string& s) { return std::string(s.begin(), s.end()); }
+struct Logged {
+  std::u16string uri, logged;
+};
+
+void ExpectLogged(std::initializer_list<Logged> cases) {
+  for (const Logged& c : cases) EXPECT_EQ(UriForLog(c.uri), c.logged) << Ascii(c.uri);
+}
 
 TEST(UriForLog, HidesThePasswordOfTheUserInformation) {
-  const struct {
-    std::u16string uri, logged;
-  } cases[] = {
+  ExpectLogged({
       {u"http://admin:secret@camera.local/snap.jpg", u"http://admin:***@camera.local/snap.jpg"},
       {u"rtsp://admin:pa/ss?x#y@10.0.0.1:554/still", u"rtsp://admin:***@10.0.0.1:554/still"},
       {u"http://admin:p@ss@camera.local/", u"http://admin:***@camera.local/"},
@@ -19,14 +30,11 @@ TEST(UriForLog, HidesThePasswordOfTheUserInformation) {
       {u"file:///C:/pictures/sample.jpg", u"file:///C:/pictures/sample.jpg"},
       {u"C:\\pictures\\sample.jpg", u"C:\\pictures\\sample.jpg"},
       {u"", u""},
-  };
-  for (const auto& c : cases) EXPECT_EQ(UriForLog(c.uri), c.logged) << Ascii(c.uri);
+  });
 }
 
 TEST(UriForLog, KeepsHostPortAndPathWhenTheAtSignComesAfterTheAuthority) {
-  const struct {
-    std::u16string uri, logged;
-  } cases[] = {
+  ExpectLogged({
       {u"http://cam:8080/snap?email=a@b.c", u"http://cam:8080/snap?email=a@b.c"},
       {u"http://cam/people/a@b.c/snap.jpg", u"http://cam/people/a@b.c/snap.jpg"},
       {u"http://[fe80::1]:8080/snap#a@b", u"http://[fe80::1]:8080/snap#a@b"},
@@ -37,14 +45,11 @@ TEST(UriForLog, KeepsHostPortAndPathWhenTheAtSignComesAfterTheAuthority) {
       {u"http://admin:pa/ss@cam/snap?email=a@b.c", u"http://admin:***@b.c"},
       {u"http://admin:pa\\ss@cam/snap", u"http://admin:***@cam/snap"},
       {u"http://admin:@cam/snap", u"http://admin:***@cam/snap"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(UriForLog(c.uri), c.logged) << Ascii(c.uri);
+  });
 }
 
 TEST(UriForLog, HidesTheValuesOfCredentialParameters) {
-  const struct {
-    std::u16string uri, logged;
-  } cases[] = {
+  ExpectLogged({
       {u"http://192.0.2.10/snapshot.cgi?user=admin&pwd=s3cr3t", u"http://192.0.2.10/snapshot.cgi?user=admin&pwd=***"},
       {u"http://cam/snap?PassWord=x&size=2&Token=abc;api_key=k#sig=f",
        u"http://cam/snap?PassWord=***&size=2&Token=***;api_key=***#sig=***"},
@@ -52,8 +57,7 @@ TEST(UriForLog, HidesTheValuesOfCredentialParameters) {
       {u"http://cam/snap?passport=1&keys=2&author=3&pwd2=4", u"http://cam/snap?passport=1&keys=2&author=3&pwd2=4"},
       {u"http://u:p@cam/snap?key=k1=k2&x=1", u"http://u:***@cam/snap?key=***&x=1"},
       {u"http://cam/snap.cgi;user=admin;pwd=s3cr3t", u"http://cam/snap.cgi;user=admin;pwd=***"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(UriForLog(c.uri), c.logged) << Ascii(c.uri);
+  });
 }
 
 // The camera's text may repeat the URI whole, in part, decoded or encoded.

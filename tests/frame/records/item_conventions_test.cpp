@@ -15,8 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include "fake_items.h"
 #include "frame/ReferInt.h"
+#include "hosttools/host/HostItems.h"
 
 extern "C" {
 uint32_t conv_seen[5];  // three arguments, the stack pointer, the variable's old value
@@ -81,13 +81,11 @@ Slot AsSlot(void (*code)()) {
 
 uint32_t Addr(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 
-// An object whose table holds the assembly callees beside the fakes'
-// counting IUnknown slots.
-struct AsmObject : iClassifierItem {
-  iClassifierItemVtbl table{};
-  AsmObject() {
-    const IUnknownVtbl& counted = fake::detail::ItemTable()->Base.Base;
-    table.Base.Base = counted;
+// Items of the stand-in host whose tables hold the assembly callees in place
+// of their own slots; their counting IUnknown slots stay.
+struct AsmObject : hosttools::RefItem {
+  iClassifierItemVtbl table;
+  explicit AsmObject(hosttools::Ledger& ledger) : RefItem(ledger), table(*vt()) {
     table.Base.iGetParent = AsSlot<decltype(table.Base.iGetParent)>(conv_iGetParent);
     table.iChildItem = AsSlot<decltype(table.iChildItem)>(conv_iChildItem);
     table.iIsChild = AsSlot<decltype(table.iIsChild)>(conv_iIsChild);
@@ -95,17 +93,17 @@ struct AsmObject : iClassifierItem {
   }
 };
 
-struct AsmCollection : iReferentCollection {
-  iReferentCollectionVtbl table{};
-  AsmCollection() {
-    table.Base = fake::detail::CollectionTable()->Base;
+struct AsmCollection : hosttools::RefCollection {
+  iReferentCollectionVtbl table;
+  explicit AsmCollection(hosttools::Ledger& ledger) : RefCollection(ledger), table(*vt()) {
     table.iGetName = AsSlot<decltype(table.iGetName)>(conv_iGetName);
     lpVtbl = &table.Base;
   }
 };
 
 TEST(Conventions, RegisterSlot) {
-  AsmCollection col;
+  hosttools::Ledger ledger;
+  AsmCollection col(ledger);
   char16_t buffer[8];
   uint32_t esp[2];
   for (int i = 0; i < 2; ++i) {
@@ -119,12 +117,13 @@ TEST(Conventions, RegisterSlot) {
 }
 
 TEST(Conventions, StdcallSlotWithAnInterfaceAnswer) {
-  AsmObject self;
-  fake::Item answer;
+  hosttools::Ledger ledger;
+  AsmObject self(ledger);
+  hosttools::RefItem answer(ledger);
   conv_answer = static_cast<iReferentItem*>(&answer);
   uint32_t esp[2];
   for (int i = 0; i < 2; ++i) {
-    answer.refs = 2;  // the callee hands over a reference of its own
+    answer.AddRef();  // the reference the callee hands over
     HostRef<iReferentItem> child = self.iChildItem(7 + i);
     EXPECT_EQ(child.Get(), static_cast<iReferentItem*>(&answer));
     EXPECT_NE(conv_seen[0], 0u);  // the variable's address
@@ -133,18 +132,19 @@ TEST(Conventions, StdcallSlotWithAnInterfaceAnswer) {
     EXPECT_EQ(conv_seen[4], 0u);  // the variable was cleared
     esp[i] = conv_seen[3];
     child.Reset();
-    EXPECT_EQ(answer.refs, 1);
+    EXPECT_EQ(answer.refs, 0);
   }
   EXPECT_EQ(esp[0], esp[1]);
 }
 
 TEST(Conventions, RegisterSlotWithAnInterfaceAnswer) {
-  AsmObject self;
-  fake::Collection answer;
+  hosttools::Ledger ledger;
+  AsmObject self(ledger);
+  hosttools::RefCollection answer(ledger);
   conv_answer = static_cast<iReferentCollection*>(&answer);
   uint32_t esp[2];
   for (int i = 0; i < 2; ++i) {
-    answer.refs = 2;
+    answer.AddRef();  // the reference the callee hands over
     HostRef<iReferentCollection> parent = self.iGetParent();
     EXPECT_EQ(parent.Get(), static_cast<iReferentCollection*>(&answer));
     EXPECT_EQ(conv_seen[0], Addr(static_cast<iReferentItem*>(&self)));
@@ -152,14 +152,15 @@ TEST(Conventions, RegisterSlotWithAnInterfaceAnswer) {
     EXPECT_EQ(conv_seen[4], 0u);
     esp[i] = conv_seen[3];
     parent.Reset();
-    EXPECT_EQ(answer.refs, 1);
+    EXPECT_EQ(answer.refs, 0);
   }
   EXPECT_EQ(esp[0], esp[1]);
 }
 
 TEST(Conventions, BooleanAnswerIsTheLowByte) {
-  AsmObject self;
-  fake::Item item;
+  hosttools::Ledger ledger;
+  AsmObject self(ledger);
+  hosttools::RefItem item(ledger);
   struct {
     uint32_t eax;
     bool want;

@@ -8,27 +8,14 @@
 #include <set>
 #include <string>
 
-#include "frame/Exception.h"
 #include "platform/env.h"
-#include "snapshot/Main.h"
-#include "tests/support/files.h"
-#include "tests/support/jpeg.h"
+#include "tests/snapshot/conversion/conversion_fixture.h"
 #include "tests/support/text.h"
 
 namespace {
 
-// The message of the Exception that `convert` throws, or "" when none.
-template <typename F>
-std::u16string FailureOf(F convert) {
-  try {
-    convert();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return u"";
-}
-
-std::string JpegError(int code) { return "JPEG error #" + std::to_string(code); }
+using conversiontest::FailureOf;
+using conversiontest::JpegError;
 
 uint32_t Le32(const Bytes& b, size_t at) {
   return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
@@ -41,12 +28,7 @@ Bytes PixelOf(const Bytes& bmp, int x, int y) {
   return Bytes(bmp.begin() + at, bmp.begin() + at + 4);
 }
 
-class ConvertTest : public ::testing::Test {
- protected:
-  ScratchFolder folder_;
-  const std::u16string jpeg_ = folder_ / u"1234_5.jpg";
-  const std::u16string bmp_ = folder_ / u"1234_5.bmp";
-};
+class ConvertTest : public conversiontest::PictureTest {};
 
 // Four flat blocks, 3 x 2 target: columns 2, 8, 13 and rows 4, 12 of the
 // source, i.e. left, right, right over top, bottom. Rows stored bottom-up.
@@ -139,9 +121,7 @@ TEST_F(ConvertTest, TakesThePixelsOfTheFullDecode) {
     const Bytes jpeg = EncodeJpeg(spec);
     int width = 0, height = 0;
     const Bytes full = DecodeBgr(jpeg, &width, &height);
-    WriteFile(jpeg_, jpeg);
-    ConvertJpegToBmp(jpeg_, c.to_w, c.to_h);
-    const Bytes bmp = ReadFile(bmp_);
+    const Bytes bmp = BitmapOf(jpeg, c.to_w, c.to_h);
     for (int y = 0; y < c.to_h; ++y) {
       for (int x = 0; x < c.to_w; ++x) {
         const size_t sx = (2 * x + 1) * static_cast<size_t>(width) / (2 * c.to_w);
@@ -162,9 +142,7 @@ TEST_F(ConvertTest, GrayPicturesGoThroughThe236LevelPalette) {
   } cases[] = {{6, {5, 7}}, {19, {18, 20}}, {0, {0}}, {255, {255}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(int{c.gray});
-    WriteFile(jpeg_, EncodeJpeg(FlatPicture(32, 32, {c.gray})));
-    ConvertJpegToBmp(jpeg_, 32, 32);
-    const Bytes bmp = ReadFile(bmp_);
+    const Bytes bmp = BitmapOf(EncodeJpeg(FlatPicture(32, 32, {c.gray})), 32, 32);
     EXPECT_EQ(Le32(bmp, 10), 54u) << "no colour table at 32 bits per pixel";
     EXPECT_EQ(bmp[28], 32);
     std::set<unsigned char> seen;
@@ -189,9 +167,7 @@ TEST_F(ConvertTest, CmykPicturesTakeRedCTimesKOver255AndSoOn) {
       {{13, 254, 1, 254}, {0, 253, 12, 0}},
   };
   for (const Case& c : cases) {
-    WriteFile(jpeg_, EncodeJpeg(FlatPicture(16, 16, c.cmyk)));
-    ConvertJpegToBmp(jpeg_, 5, 3);
-    const Bytes bmp = ReadFile(bmp_);
+    const Bytes bmp = BitmapOf(EncodeJpeg(FlatPicture(16, 16, c.cmyk)), 5, 3);
     for (int y = 0; y < 3; ++y) {
       for (int x = 0; x < 5; ++x) ASSERT_EQ(PixelOf(bmp, x, y), c.bgrx) << int{c.cmyk[0]};
     }
@@ -201,9 +177,7 @@ TEST_F(ConvertTest, CmykPicturesTakeRedCTimesKOver255AndSoOn) {
 TEST_F(ConvertTest, YCbCrPicturesDecodeToTheirColours) {
   JpegSpec spec = FlatPicture(64, 48, {90, 90, 90});  // gray survives YCbCr exactly
   spec.rgb_colour_space = false;
-  WriteFile(jpeg_, EncodeJpeg(spec));
-  ConvertJpegToBmp(jpeg_, 10, 10);
-  EXPECT_EQ(PixelOf(ReadFile(bmp_), 9, 9), (Bytes{90, 90, 90, 0}));
+  EXPECT_EQ(PixelOf(BitmapOf(EncodeJpeg(spec), 10, 10), 9, 9), (Bytes{90, 90, 90, 0}));
 }
 
 // Damaged, cut, empty and overclaiming pictures: the JPEG stays as it was and no

@@ -16,24 +16,12 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
-#include "frame/Exception.h"
-#include "snapshot/Main.h"
-#include "tests/support/files.h"
-#include "tests/support/jpeg.h"
+#include "tests/snapshot/conversion/conversion_fixture.h"
 #include "tests/support/text.h"
 
 namespace {
 
-std::string FailureOf(const std::u16string& jpeg, int32_t size) {
-  try {
-    ConvertJpegToBmp(jpeg, size, size);
-  } catch (const Exception& e) {
-    return Ascii(e.Message());
-  }
-  return "";
-}
-
-std::string JpegError(int code) { return "JPEG error #" + std::to_string(code); }
+using conversiontest::JpegError;
 
 // The warnings that libjpeg's own full decode emits, in order; fatal errors
 // end the list.
@@ -169,11 +157,12 @@ JpegSpec Noisy(bool progressive = false, bool full_precision = false, int restar
   return spec;
 }
 
-class DamageTest : public ::testing::Test {
+class DamageTest : public conversiontest::PictureTest {
  protected:
-  ScratchFolder folder_;
-  const std::u16string jpeg_ = folder_ / u"1234_5.jpg";
-  const std::u16string bmp_ = folder_ / u"1234_5.bmp";
+  // The failure of a conversion to `size` x `size`, "" when it succeeds.
+  std::string FailureAt(int32_t size) {
+    return Ascii(conversiontest::FailureOf([&] { ConvertJpegToBmp(jpeg_, size, size); }));
+  }
 };
 
 TEST_F(DamageTest, DamagedDataFailsWithTheWarningsNumberAndLeavesTheJpeg) {
@@ -198,7 +187,7 @@ TEST_F(DamageTest, DamagedDataFailsWithTheWarningsNumberAndLeavesTheJpeg) {
     ASSERT_FALSE(warnings.empty());
     EXPECT_EQ(warnings.front(), c.code) << "libjpeg's first warning";
     WriteFile(jpeg_, c.data);
-    EXPECT_EQ(FailureOf(jpeg_, 100), JpegError(c.code));
+    EXPECT_EQ(FailureAt(100), JpegError(c.code));
     EXPECT_TRUE(ReadFile(jpeg_) == c.data) << "the JPEG stays as it was";
     EXPECT_FALSE(Exists(bmp_));
   }
@@ -221,9 +210,7 @@ Bytes WithJfifVersion(Bytes jpeg, unsigned char major) {
 
 TEST_F(DamageTest, WarningsAboutTheWrappingOfGoodDataAreHarmless) {
   const Bytes clean = EncodeJpeg(Noisy());
-  WriteFile(jpeg_, clean);
-  ConvertJpegToBmp(jpeg_, 40, 30);
-  const Bytes expected = ReadFile(bmp_);
+  const Bytes expected = BitmapOf(clean, 40, 30);
   struct Case {
     const char* what;
     Bytes data;
@@ -235,9 +222,7 @@ TEST_F(DamageTest, WarningsAboutTheWrappingOfGoodDataAreHarmless) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(WarningsOf(c.data), std::vector<int>{c.code});
-    WriteFile(jpeg_, c.data);
-    ConvertJpegToBmp(jpeg_, 40, 30);
-    EXPECT_TRUE(ReadFile(bmp_) == expected) << "the clean picture's bitmap";
+    EXPECT_TRUE(BitmapOf(c.data, 40, 30) == expected) << "the clean picture's bitmap";
     EXPECT_FALSE(Exists(jpeg_));
   }
 }
@@ -247,9 +232,7 @@ TEST_F(DamageTest, WarningsAboutTheWrappingOfGoodDataAreHarmless) {
 TEST_F(DamageTest, PicturesOfMoreThan500ScansFailAtOnce) {
   const Bytes four_scans = EncodeJpeg(Noisy(true, true)), refined = EncodeJpeg(Noisy(true));
   ASSERT_EQ(ScanCount(four_scans), 4);
-  WriteFile(jpeg_, four_scans);
-  ConvertJpegToBmp(jpeg_, 64, 64);
-  const Bytes expected = ReadFile(bmp_);
+  const Bytes expected = BitmapOf(four_scans, 64, 64);
   struct Case {
     const char* what;
     Bytes data;
@@ -266,7 +249,7 @@ TEST_F(DamageTest, PicturesOfMoreThan500ScansFailAtOnce) {
     std::filesystem::remove(std::filesystem::path(bmp_));
     WriteFile(jpeg_, c.data);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(FailureOf(jpeg_, 64), c.failure);
+    EXPECT_EQ(FailureAt(64), c.failure);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     if (c.failure.empty()) {
       if (c.data != refined) {
@@ -298,7 +281,7 @@ TEST_F(DamageTest, PicturesLargerThanAnyCameraFailAtOnce) {
     const Bytes claimed = WithSize(small, width, height);
     WriteFile(jpeg_, claimed);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(FailureOf(jpeg_, 100), JpegError(JERR_IMAGE_TOO_BIG));
+    EXPECT_EQ(FailureAt(100), JpegError(JERR_IMAGE_TOO_BIG));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     EXPECT_TRUE(ReadFile(jpeg_) == claimed) << "the JPEG stays as it was";
     EXPECT_FALSE(Exists(bmp_));
