@@ -127,8 +127,11 @@ static void Decode(Decoding* d, const unsigned char* data, size_t size, JpegBegi
   }
 
   const int may_skip = !cinfo->quantize_colors;
-  JSAMPARRAY row = (*cinfo->mem->alloc_sarray)((j_common_ptr)cinfo, JPOOL_IMAGE,
-                                              cinfo->output_width * (JDIMENSION)components, 1);
+  // One byte in: libjpeg's SIMD colour conversion writes an aligned row past
+  // the cache (non-temporal stores), and the stretch reads it straight after.
+  JSAMPARRAY rows = (*cinfo->mem->alloc_sarray)((j_common_ptr)cinfo, JPOOL_IMAGE,
+                                               cinfo->output_width * (JDIMENSION)components + 1, 1);
+  JSAMPROW row[1] = {rows[0] + 1};
   while (cinfo->output_scanline < cinfo->output_height) {
     const JDIMENSION y = cinfo->output_scanline;
     if (may_skip) {
