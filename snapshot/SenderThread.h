@@ -70,9 +70,11 @@ class TSenderThread {
   TextQueue XMLs{kSlots, kSlotChars};
   std::atomic<bool> Terminated{false};
   std::atomic<bool> WasTerminated{false};
-  // The worker's alone from here on, on cache lines of their own: its writes
-  // must not take the lines of the queue away from a host thread.
-  alignas(64) std::mutex GetImageCS;  // around the camera call and its error query
+  // The worker's alone from here on, a cache line away from the queue: its
+  // writes must not take the queue's lines away from a host thread. (No
+  // alignas: over-aligned new needs a C run-time call that Windows 2000 lacks.)
+  char apart_[64] = {};
+  std::mutex GetImageCS;              // around the camera call and its error query
   double LastDeleteTime = 0;          // local time in days; 0: no purge yet
   std::u16string Text;                // the text in hand, its room kept
   ConversionBuffers Buffers;          // kept from one conversion to the next
