@@ -7,7 +7,9 @@ bool Bitmap::Allocate(uint64_t new_width, uint64_t new_height, int new_bits_per_
   if (new_width == 0 || new_height == 0 || new_width > INT32_MAX || new_height > INT32_MAX) return false;
   const uint64_t row = (new_width * static_cast<uint64_t>(new_bits_per_pixel) + 31) / 32 * 4;
   if (row > kMaxPixelBytes || row * new_height > kMaxPixelBytes) return false;
-  std::unique_ptr<unsigned char[]> room(new (std::nothrow) unsigned char[row * new_height]);
+  const bool same_size = pixels && stride * static_cast<uint64_t>(height) == row * new_height;
+  std::unique_ptr<unsigned char[]> room(same_size ? pixels.release()
+                                                  : new (std::nothrow) unsigned char[row * new_height]);
   if (!room) return false;
   width = static_cast<int32_t>(new_width);
   height = static_cast<int32_t>(new_height);

@@ -21,6 +21,7 @@ struct Bitmap {
 
   // Room for width x height pixels, left uninitialised; false when the sizes
   // are out of range or the memory cannot be had. The bitmap is unchanged then.
+  // Room of the same number of bytes is kept rather than made anew.
   bool Allocate(uint64_t new_width, uint64_t new_height, int new_bits_per_pixel);
 
   unsigned char* Row(int32_t y) { return pixels.get() + static_cast<size_t>(y) * stride; }

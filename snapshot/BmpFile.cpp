@@ -19,11 +19,18 @@ void Put32(unsigned char* p, uint32_t v) {
 
 // Sizes fit 32 bits: a bitmap holds at most Bitmap::kMaxPixelBytes.
 std::vector<unsigned char> EncodeBmp(const Bitmap& bitmap) {
+  std::vector<unsigned char> file;
+  EncodeBmp(bitmap, &file);
+  return file;
+}
+
+void EncodeBmp(const Bitmap& bitmap, std::vector<unsigned char>* out) {
   const uint32_t headers = 14 + 40;
   const uint32_t colours = bitmap.bits_per_pixel <= 8 ? static_cast<uint32_t>(bitmap.palette.size()) : 0;
   const uint32_t table = colours * 4;
   const uint32_t data = static_cast<uint32_t>(bitmap.stride) * static_cast<uint32_t>(bitmap.height);
-  std::vector<unsigned char> file(headers + table + data);
+  std::vector<unsigned char>& file = *out;
+  file.assign(headers + table + data, 0);
   unsigned char* p = file.data();
   p[0] = 'B';
   p[1] = 'M';
@@ -42,5 +49,4 @@ std::vector<unsigned char> EncodeBmp(const Bitmap& bitmap) {
   for (int32_t y = bitmap.height - 1; y >= 0; --y, row += bitmap.stride) {
     std::memcpy(row, bitmap.Row(y), used);
   }
-  return file;
 }

@@ -8,3 +8,5 @@
 #include "snapshot/Bitmap.h"
 
 std::vector<unsigned char> EncodeBmp(const Bitmap& bitmap);
+// The same into `file`, whose room is reused.
+void EncodeBmp(const Bitmap& bitmap, std::vector<unsigned char>* file);

@@ -70,18 +70,21 @@ void TakeDecodedRow(void* owner, unsigned y, const unsigned char* row) {
   static_cast<DecodeInto*>(owner)->stretch->TakeRow(y, row);
 }
 
-Bitmap WhiteTarget(int32_t Width, int32_t Height) {
+void MakeWhite(Bitmap& target, int32_t Width, int32_t Height) {
   CheckSize(Width, Height);
-  Bitmap target;
   if (!AllocateWhite(target, static_cast<uint64_t>(Width), static_cast<uint64_t>(Height))) {
     ThrowTooLarge(Width, Height);
   }
+}
+
+Bitmap WhiteTarget(int32_t Width, int32_t Height) {
+  Bitmap target;
+  MakeWhite(target, Width, Height);
   return target;
 }
 
-// Decodes the JPEG file `FileName` stretched into `target`.
-void LoadJpegInto(const std::u16string& FileName, Bitmap& target) {
-  std::vector<unsigned char> data;
+// Decodes the JPEG file `FileName`, read into `data`, stretched into `target`.
+void LoadJpegInto(const std::u16string& FileName, std::vector<unsigned char>& data, Bitmap& target) {
   {
     platform::File file;
     uint32_t error = 0;
@@ -103,8 +106,8 @@ void LoadJpegInto(const std::u16string& FileName, Bitmap& target) {
 }
 
 // Written whole, so that no truncated bitmap stays under the picture's name.
-void WriteBmp(const std::u16string& path, const Bitmap& BMP) {
-  const std::vector<unsigned char> bytes = EncodeBmp(BMP);
+void WriteBmp(const std::u16string& path, const Bitmap& BMP, std::vector<unsigned char>& bytes) {
+  EncodeBmp(BMP, &bytes);
   platform::File file;
   uint32_t error = 0;
   if (!platform::File::CreateForWriting(path, &file, &error)) ThrowFileError(u"Cannot create file ", path, error);
@@ -115,6 +118,18 @@ void WriteBmp(const std::u16string& path, const Bitmap& BMP) {
     ThrowFileError(u"Cannot create file ", path, error);
   }
 }
+
+// Releases, on the way out, every buffer that is larger than any camera
+// picture of ordinary size needs.
+struct KeepAtMost {
+  static constexpr size_t kBytes = size_t{32} << 20;
+  ConversionBuffers& buffers;
+  ~KeepAtMost() {
+    if (buffers.file.capacity() > kBytes) std::vector<unsigned char>().swap(buffers.file);
+    if (buffers.bmp.capacity() > kBytes) std::vector<unsigned char>().swap(buffers.bmp);
+    if (buffers.bitmap.stride * static_cast<size_t>(buffers.bitmap.height) > kBytes) buffers.bitmap = Bitmap();
+  }
+};
 
 }  // namespace
 
@@ -132,10 +147,18 @@ void BitmapScale(Bitmap& BMP, int32_t Width, int32_t Height) {
 }
 
 void ConvertJpegToBmp(const std::u16string& FileName, int32_t Width, int32_t Height) {
-  Bitmap BMP = WhiteTarget(Width, Height);
+  ConversionBuffers buffers;
+  ConvertJpegToBmp(FileName, Width, Height, buffers);
+}
+
+void ConvertJpegToBmp(const std::u16string& FileName, int32_t Width, int32_t Height, ConversionBuffers& buffers) {
+  // A rare huge picture must not hold its memory inside the host for good.
+  const KeepAtMost trim{buffers};
+  Bitmap& BMP = buffers.bitmap;
+  MakeWhite(BMP, Width, Height);
   const std::u16string bmp_path = ChangeExtension(FileName, u".bmp");
-  LoadJpegInto(FileName, BMP);
-  WriteBmp(bmp_path, BMP);
+  LoadJpegInto(FileName, buffers.file, BMP);
+  WriteBmp(bmp_path, BMP, buffers.bmp);
   // Whether the JPEG file could be deleted is not looked at; a JPEG file that
   // already bore the bitmap's name is the bitmap now.
   if (bmp_path != FileName) {

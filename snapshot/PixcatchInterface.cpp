@@ -98,8 +98,8 @@ int32_t TPixcatchInterface::Initialize() {
 void TPixcatchInterface::CustDispUpdate(int32_t Situation, const char16_t* xml) {
   if (Situation != 19 || !Sender) return;
   try {
-    Sender->Append(xml ? std::u16string(xml) : std::u16string());
+    Sender->Append(xml ? std::u16string_view(xml) : std::u16string_view());
   } catch (...) {
-    // Out of memory for the copy: this text is lost, the host is not.
+    // Out of memory for a heap copy: this text is lost, the host is not.
   }
 }

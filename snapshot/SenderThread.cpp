@@ -52,10 +52,18 @@ TSenderThread::~TSenderThread() {
   }
 }
 
-void TSenderThread::Append(std::u16string xml) {
+void TSenderThread::Append(std::u16string_view xml) {
+  bool queued;
   {
     std::lock_guard<std::mutex> lock(cs);
-    XMLs.push_back(std::move(xml));
+    queued = XMLs.PushInSlot(xml);
+  }
+  if (!queued) {
+    // Made before the lock is taken again, so that the worker never waits
+    // on the queue lock for the heap.
+    TextQueue::HeapText text = TextQueue::MakeHeapText(xml);
+    std::lock_guard<std::mutex> lock(cs);
+    XMLs.PushHeapText(text);
   }
   ShowEvent.Set();
 }
@@ -88,25 +96,29 @@ bool TSenderThread::QueueIsEmpty() {
   return XMLs.empty();
 }
 
+// The oldest text into Text; false when none is queued. Under the queue lock
+// nothing is allocated or freed, so that the host's append never waits there
+// for the heap.
+bool TSenderThread::TakeText() {
+  if (Text.capacity() < XMLs.SlotChars()) Text.reserve(XMLs.SlotChars());
+  TextQueue::HeapText freed;  // declared before the lock: freed after it is released
+  std::unique_lock<std::mutex> lock(cs);
+  try {
+    return XMLs.PopFront(&Text, &freed);
+  } catch (...) {
+    lock.unlock();
+    ReportCaught(u"EnterCriticalSection 1");
+    throw;
+  }
+}
+
 // The signals of a burst collapse into one, so the worker waits only while
 // nothing is queued: no queued text waits for a wake-up of its own.
 void TSenderThread::Cycle() {
   if (QueueIsEmpty()) ShowEvent.Wait(Settings.WaitMilliseconds);
-  std::u16string str;
-  {
-    std::unique_lock<std::mutex> lock(cs);
-    if (XMLs.empty()) return;
-    try {
-      str = XMLs.front();  // a copy: the text leaves the queue only once it is ours
-      XMLs.pop_front();
-    } catch (...) {
-      lock.unlock();
-      ReportCaught(u"EnterCriticalSection 1");
-      throw;
-    }
-  }
+  if (!TakeText()) return;
 
-  const OrderRef order = ReadOrderMessage(str);
+  const OrderRef order = ReadOrderMessage(Text);
   const std::u16string FileName = Settings.FilePath + PictureFileName(order);
 
   try {
@@ -121,7 +133,7 @@ void TSenderThread::Cycle() {
   }
 
   try {
-    ConvertJpegToBmp(FileName, Settings.BmpWidth, Settings.BmpHeight);
+    ConvertJpegToBmp(FileName, Settings.BmpWidth, Settings.BmpHeight, Buffers);
   } catch (...) {
     ReportCaught(u"Bitmap Scale");
   }

@@ -6,15 +6,17 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "platform/env.h"
 #include "snapshot/AutoResetEvent.h"
+#include "snapshot/Main.h"
 #include "snapshot/Purge.h"
+#include "snapshot/TextQueue.h"
 
 // The worker's settings: complete before it starts, its own copy afterwards.
 struct SenderSettings {
@@ -38,8 +40,15 @@ class TSenderThread {
   TSenderThread(const TSenderThread&) = delete;
   TSenderThread& operator=(const TSenderThread&) = delete;
 
-  // Owner side: append under the queue lock, then signal.
-  void Append(std::u16string xml);
+  // Queued texts of up to kSlotChars UTF-16 units, up to kSlots of them, take
+  // no heap allocation: enough for customer-display messages, for a burst.
+  static constexpr size_t kSlots = 16;
+  static constexpr size_t kSlotChars = 2048;
+
+  // Owner side: append under the queue lock, then signal. A text that fits
+  // a free slot allocates nothing; throws std::bad_alloc for one that must go
+  // on the heap and cannot.
+  void Append(std::u16string_view xml);
   void Terminate() { Terminated.store(true); }
   void Signal() { ShowEvent.Set(); }
   bool HasLeftLoop() const { return WasTerminated.load(); }
@@ -52,15 +61,22 @@ class TSenderThread {
   void Execute();
   void Cycle();
   bool QueueIsEmpty();
+  bool TakeText();
   void FetchPicture(const std::u16string& fileName);
 
   const SenderSettings Settings;
-  std::mutex cs;          // guards XMLs
-  std::mutex GetImageCS;  // around the camera call and its error query
+  std::mutex cs;  // guards XMLs
   AutoResetEvent ShowEvent;
-  std::deque<std::u16string> XMLs;
+  TextQueue XMLs{kSlots, kSlotChars};
   std::atomic<bool> Terminated{false};
   std::atomic<bool> WasTerminated{false};
-  double LastDeleteTime = 0;  // local time in days; 0: no purge yet
-  std::thread thread_;         // last: starts after every member above exists
+  // The worker's alone from here on, a cache line away from the queue: its
+  // writes must not take the queue's lines away from a host thread. (No
+  // alignas: over-aligned new needs a C run-time call that Windows 2000 lacks.)
+  char apart_[64] = {};
+  std::mutex GetImageCS;              // around the camera call and its error query
+  double LastDeleteTime = 0;          // local time in days; 0: no purge yet
+  std::u16string Text;                // the text in hand, its room kept
+  ConversionBuffers Buffers;          // kept from one conversion to the next
+  std::thread thread_;                // last: starts after every member above exists
 };

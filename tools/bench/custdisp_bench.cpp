@@ -1,23 +1,31 @@
 // Times the host's CustDispUpdate call on a live interface object while the
-// object's worker is busy fetching and converting large camera pictures. The
-// call only queues the text and signals, so it must return at once.
-// Goal: the 99th percentile of its latency under 20 microseconds.
+// object's worker is busy fetching and converting 1920x1080 camera pictures,
+// to 640x480 bitmaps and to the default 100x100. The call only queues the
+// text and signals, so it must return at once.
+// Goal: the 99th percentile of its latency under 5 microseconds under Wine,
+// under 2 natively (PIXCATCH_BENCH_GOAL_US, set by the build).
 //
-//   custdisp_bench [calls] [pause between calls in microseconds]
+//   custdisp_bench [calls] [least pause between calls in microseconds]
 //
-// The calls come far faster than the worker converts, so the queue grows by
-// about one text per call. Two passes, each with an object of its own:
-// in the first the queue grows into memory the process never had, and some
-// calls pay for fresh pages; the second finds the pages that the first one's
-// dropped queue gave back, as in a host that has run for a while. The goal is
-// judged on the second. Sanitizer builds (the linux preset) add their own
-// cost; for native figures build a plain release, e.g.
+// The calls keep a few texts queued, fewer than the queue has slots, so the
+// worker never runs dry and every call is an ordinary one. Each call comes a
+// random part of one picture's time after the worker took a text, so the
+// calls fall on every stage of the worker's cycle. Two passes per size, each
+// with an object of its own: the first in memory the process never had, the
+// second in what the first one gave back, as in a host that has run for a
+// while. A last pass, for comparison and without a goal, sends its calls
+// without waiting for the worker: the queue outgrows its slots and the texts
+// go on the heap. "clock p99" is the same percentile for two readings of the
+// clock in a row just before each call: what the machine alone adds (timer
+// ticks, other processes). Sanitizer builds (the linux preset) add their own cost; for
+// native figures build a plain release, e.g.
 //   cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build/bench --target custdisp_bench -j8
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,12 +44,21 @@ namespace {
 
 using Timer = std::chrono::steady_clock;
 
-constexpr double kGoalMicroseconds = 20;
+constexpr double kGoalMicroseconds = PIXCATCH_BENCH_GOAL_US;
+// Texts the paced calls keep queued: well under the queue's slots.
+constexpr int32_t kQueued = 8;
 const char16_t kText[] = u"<a><Order visit=\"70000\" orderIdent=\"4660\"/></a>";
 
 double Micro(Timer::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
-// Pictures the stand-in camera has delivered so far.
+// Paced by spinning: a sleep this short is not kept on every system.
+void SpinFor(Timer::duration d) {
+  const Timer::time_point end = Timer::now() + d;
+  while (Timer::now() < end) {
+  }
+}
+
+// Texts the stand-in camera has been asked for so far: those the worker took.
 int32_t (*CameraCalls())() {
   void* library = platform::LoadLibraryByName(DllName, nullptr);
   void* entry = library ? platform::FindEntryPoint(library, "picgrab_calls") : nullptr;
@@ -49,10 +66,15 @@ int32_t (*CameraCalls())() {
 }
 
 struct Pass {
+  Pass(const char* aName, bool aPaced) : name(aName), paced(aPaced) {}
+  const char* name;
+  bool paced;  // waits for room among the queued texts
   std::vector<double> latency;  // microseconds, sorted
+  std::vector<double> clock;    // the same for two readings of the clock in a row
   double elapsedMs = 0;
-  int32_t pictures = 0;  // finished by the worker while the calls came
-  double Percentile(int p) const { return latency[std::min(latency.size() - 1, latency.size() * p / 100)]; }
+  int32_t pictures = 0;  // taken by the worker while the calls came
+  static double Percentile(const std::vector<double>& v, int p) { return v[std::min(v.size() - 1, v.size() * p / 100)]; }
+  double Percentile(int p) const { return Percentile(latency, p); }
 };
 
 // One object, its worker busy before the first timed call; the object is
@@ -70,39 +92,58 @@ bool Measure(hosttools::StandInHost& host, int32_t number, int calls, std::chron
     return false;
   }
 
+  // Busy, with a few texts queued, and one picture's time known.
   const int32_t picturesBefore = cameraCalls();
-  disp->CustDispUpdate(19, kText);
-  while (cameraCalls() == picturesBefore) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (int32_t i = 0; i < kQueued; ++i) disp->CustDispUpdate(19, kText);
+  while (cameraCalls() < picturesBefore + 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  int32_t sent = kQueued;
 
+  std::minstd_rand random(number);
   pass->latency.assign(calls, 0);
+  pass->clock.assign(calls, 0);
   const int32_t picturesStart = cameraCalls();
   const Timer::time_point start = Timer::now();
-  Timer::time_point next = start;
+  Timer::time_point last = start - pause;
   for (int i = 0; i < calls; ++i) {
-    // Paced by spinning: a sleep this short is not kept on every system.
+    Timer::time_point next = last + pause;
+    if (pass->paced) {
+      int32_t taken;
+      while (sent - ((taken = cameraCalls()) - picturesBefore) >= kQueued) SpinFor(std::chrono::microseconds(50));
+      const int32_t pictures = std::max(taken - picturesStart, 1);
+      const Timer::duration picture = (Timer::now() - start) / pictures;
+      next = std::max(next, Timer::now() + picture * static_cast<int>(random() % 1000) / 1000);
+    }
     while (Timer::now() < next) {
     }
+    // The clock read twice in a row: what the machine alone adds to a reading.
+    const Timer::time_point idle = Timer::now();
     const Timer::time_point before = Timer::now();
     disp->CustDispUpdate(19, kText);
     pass->latency[i] = Micro(Timer::now() - before);
-    next = before + pause;
+    pass->clock[i] = Micro(before - idle);
+    last = before;
+    ++sent;
   }
   pass->elapsedMs = Micro(Timer::now() - start) / 1000;
   pass->pictures = cameraCalls() - picturesStart;
   disp->_Release();
   std::sort(pass->latency.begin(), pass->latency.end());
+  std::sort(pass->clock.begin(), pass->clock.end());
   return true;
 }
 
-void Print(const char* name, const Pass& pass) {
-  std::printf("%-26s %9.2f %9.2f %9.2f %9d %9.1f\n", name, pass.Percentile(50), pass.Percentile(99),
-              pass.latency.back(), pass.pictures, pass.pictures > 0 ? pass.elapsedMs / pass.pictures : 0.0);
+void Print(const char* size, const Pass& pass) {
+  const double p99 = pass.Percentile(99);
+  std::printf("%-8s %-17s %9.2f %9.2f %9.2f %9.2f %9d %8.1f   %s\n", size, pass.name, pass.Percentile(50), p99,
+              pass.latency.back(), Pass::Percentile(pass.clock, 99), pass.pictures,
+              pass.pictures > 0 ? pass.elapsedMs / pass.pictures : 0.0,
+              !pass.paced ? "-" : p99 < kGoalMicroseconds ? "met" : "missed");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int calls = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
+  const int calls = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2000;
   const auto pause = std::chrono::microseconds(argc > 2 ? std::max(0, std::atoi(argv[2])) : 100);
 
   const ScratchFolder folder;
@@ -112,12 +153,29 @@ int main(int argc, char** argv) {
   hosttools::StandInHost host;
   host.str_own[1] = CodePage(folder / u"pictures");
   host.str_own[2] = CodePage(picture);
-  host.int_own[3] = 640;
-  host.int_own[4] = 480;
   InterfaceClass = &PixcatchInterfaceClass;
 
-  Pass cold, warm;
-  const bool measured = Measure(host, 1, calls, pause, &cold) && Measure(host, 2, calls, pause, &warm);
+  struct Size {
+    const char* name;
+    int32_t width, height;  // 0: the host has no value, the default applies
+    Pass passes[2];
+  } sizes[] = {
+      {"640x480", 640, 480, {{"1: fresh", true}, {"2: warm", true}}},
+      {"100x100", 0, 0, {{"1: fresh", true}, {"2: warm", true}}},
+  };
+  Pass beyond{"beyond the slots", false};
+  int32_t number = 0;
+  bool measured = true;
+  for (Size& size : sizes) {
+    host.int_own.erase(3);
+    host.int_own.erase(4);
+    if (size.width > 0) {
+      host.int_own[3] = size.width;
+      host.int_own[4] = size.height;
+    }
+    for (Pass& pass : size.passes) measured = measured && Measure(host, ++number, calls, pause, &pass);
+  }
+  measured = measured && Measure(host, ++number, 10000, std::chrono::microseconds(100), &beyond);
   KeepCallback(nullptr);
   if (!measured) {
     std::printf("the interface object did not start, or the stand-in camera is not beside the program\n");
@@ -128,16 +186,17 @@ int main(int argc, char** argv) {
   // worker is not a busy one.
   const std::vector<std::string> reports = Reports();
 
-  std::printf("CustDispUpdate: %d calls per pass, one every %lld us, while the worker converts\n"
-              "1920x1080 camera pictures to 640x480 bitmaps\n\n",
-              calls, static_cast<long long>(pause.count()));
-  std::printf("%-26s %9s %9s %9s %9s %9s\n", "pass", "median us", "p99 us", "max us", "pictures", "ms each");
-  Print("1: fresh heap", cold);
-  Print("2: warm heap", warm);
+  std::printf("CustDispUpdate while the worker converts 1920x1080 camera pictures: %d calls per pass,\n"
+              "%d texts queued, at least %lld us apart; goal: p99 under %.0f us (under Wine 5, natively 2)\n\n",
+              calls, kQueued, static_cast<long long>(pause.count()), kGoalMicroseconds);
+  std::printf("%-8s %-17s %9s %9s %9s %9s %9s %8s   %s\n", "bitmap", "pass", "median us", "p99 us", "max us",
+              "clock p99", "pictures", "ms each", "goal");
+  for (const Size& size : sizes)
+    for (const Pass& pass : size.passes) Print(size.name, pass);
+  std::printf("\nfor comparison, 10000 calls 100 us apart, the queue growing on the heap:\n");
+  Print("100x100", beyond);
   if (!reports.empty())
     std::printf("\nthe worker reported %d failures, the first: %s\n", static_cast<int>(reports.size()),
                 reports[0].c_str());
-  const double p99 = warm.Percentile(99);
-  std::printf("\ngoal: p99 under %.0f us (pass 2): %s\n", kGoalMicroseconds, p99 < kGoalMicroseconds ? "met" : "missed");
   return 0;
 }
