@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <thread>
@@ -50,6 +51,16 @@ class SenderThreadTest : public ::testing::Test {
   }
 
   void Start() { sender = std::make_unique<TSenderThread>(owner); }
+  // Starts with the camera holding the call for visit 1, then queues the
+  // given visits behind it; false when the camera never got the call.
+  bool StartBehindAHeldCall(std::initializer_list<int32_t> queued) {
+    camera.Hold(true);
+    Start();
+    sender->Append(Order(1, 0));
+    if (!WaitUntil([&] { return camera.Waiting() == 1; })) return false;
+    for (const int32_t visit : queued) sender->Append(Order(visit, 0));
+    return true;
+  }
   void Stop() {
     sender->Stop(5);
     sender.reset();
@@ -221,13 +232,7 @@ TEST_F(SenderThreadTest, TextsQueuedWhileBusyFollowInOrderWithoutWaiting) {
     if (order.empty() || order.back() != call) order.push_back(call);
     return platform::LocalNow();
   };
-  camera.Hold(true);
-  Start();
-  sender->Append(Order(1, 0));
-  ASSERT_TRUE(WaitUntil([&] { return camera.Waiting() == 1; }));
-  sender->Append(Order(2, 0));
-  sender->Append(Order(3, 0));
-  sender->Append(Order(4, 0));
+  ASSERT_TRUE(StartBehindAHeldCall({2, 3, 4}));
   camera.Hold(false);
   // Their signals collapsed into one; each text still gets its own cycle.
   EXPECT_TRUE(WaitUntil([&] { return Exists(Bitmap(2)) && Exists(Bitmap(3)) && Exists(Bitmap(4)); },
@@ -254,12 +259,7 @@ TEST_F(SenderThreadTest, StopsWhenIdle) {
 }
 
 TEST_F(SenderThreadTest, StopDuringACameraCallFinishesThatTextAndDropsTheRest) {
-  camera.Hold(true);
-  Start();
-  sender->Append(Order(1, 0));
-  ASSERT_TRUE(WaitUntil([&] { return camera.Waiting() == 1; }));
-  sender->Append(Order(2, 0));
-  sender->Append(Order(3, 0));
+  ASSERT_TRUE(StartBehindAHeldCall({2, 3}));
   std::atomic<bool> stopped{false};
   std::thread stopper([&] {
     sender->Stop(5);
