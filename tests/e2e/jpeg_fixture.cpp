@@ -23,36 +23,10 @@ Bytes Encode(bool progressive) {
   return EncodeJpeg(spec);
 }
 
-size_t Find(const Bytes& jpeg, unsigned char marker, size_t from) {
-  for (size_t i = from; i + 1 < jpeg.size(); ++i) {
-    if (jpeg[i] == 0xFF && jpeg[i + 1] == marker) return i;
-  }
-  return jpeg.size();
-}
+Bytes Damaged() { return FlipBitsInScan(Encode(false), 30); }
 
-Bytes Damaged() {
-  Bytes jpeg = Encode(false);
-  const size_t sos = Find(jpeg, 0xDA, 0), begin = sos + 2 + (jpeg[sos + 2] << 8 | jpeg[sos + 3]);
-  const size_t end = jpeg.size() - 2;
-  for (int i = 0; i < 30; ++i) {
-    size_t at = begin + (end - begin) * (i + 1) / 31;
-    while (jpeg[at] == 0xFF || jpeg[at - 1] == 0xFF) ++at;
-    const unsigned char flipped = jpeg[at] ^ static_cast<unsigned char>(1 << (i % 7));
-    if (flipped != 0xFF) jpeg[at] = flipped;
-  }
-  return jpeg;
-}
-
-Bytes ManyScans(int scans) {
-  const Bytes jpeg = Encode(true);
-  size_t last = Find(jpeg, 0xDA, 0);
-  for (size_t next = last; (next = Find(jpeg, 0xDA, next + 2)) < jpeg.size();) last = next;
-  const Bytes scan(jpeg.begin() + static_cast<std::ptrdiff_t>(last), jpeg.end() - 2);
-  Bytes out(jpeg.begin(), jpeg.end() - 2);
-  for (int i = 4; i < scans; ++i) out.insert(out.end(), scan.begin(), scan.end());
-  out.insert(out.end(), {0xFF, 0xD9});
-  return out;
-}
+// The picture's own four scans, then its last one repeated.
+Bytes ManyScans(int scans) { return RepeatLastScan(Encode(true), scans - 4); }
 
 }  // namespace
 

@@ -54,3 +54,14 @@ JpegSpec CameraLikePicture(int width, int height, int components);
 // libjpeg's own full decode with the floating-point IDCT: blue, green, red
 // rows top-down.
 Bytes DecodeBgr(const Bytes& jpeg, int* width, int* height);
+
+// Edits of an encoded picture, for damaged and hostile ones.
+// Where the marker `code` first starts, from `from` on; the size when nowhere.
+size_t FindMarker(const Bytes& jpeg, unsigned char code, size_t from = 0);
+// The marker segment at `marker`, its marker included.
+size_t SegmentLength(const Bytes& jpeg, size_t marker);
+// `count` bits flipped, spread over the first scan's data; markers and
+// stuffed zeros stay.
+Bytes FlipBitsInScan(Bytes jpeg, int count);
+// A copy of the last scan, header and data, inserted `times` more before EOI.
+Bytes RepeatLastScan(const Bytes& jpeg, int times);

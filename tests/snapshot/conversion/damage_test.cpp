@@ -56,28 +56,6 @@ std::vector<int> WarningsOf(const Bytes& jpeg) {
   return codes;
 }
 
-// Where the marker `code` first starts, from `from` on; the size when nowhere.
-size_t FindMarker(const Bytes& jpeg, unsigned char code, size_t from = 0) {
-  for (size_t i = from; i + 1 < jpeg.size(); ++i) {
-    if (jpeg[i] == 0xFF && jpeg[i + 1] == code) return i;
-  }
-  return jpeg.size();
-}
-
-size_t SegmentLength(const Bytes& jpeg, size_t marker) { return 2u + (jpeg[marker + 2] << 8 | jpeg[marker + 3]); }
-
-// The entropy-coded data of the first scan runs from its header to EOI.
-Bytes FlipBitsInScan(Bytes jpeg, int count) {
-  const size_t sos = FindMarker(jpeg, 0xDA), begin = sos + SegmentLength(jpeg, sos), end = jpeg.size() - 2;
-  for (int i = 0; i < count; ++i) {
-    size_t at = begin + (end - begin) * (i + 1) / (count + 1);
-    while (jpeg[at] == 0xFF || jpeg[at - 1] == 0xFF) ++at;  // markers and stuffed zeros stay
-    const unsigned char flipped = jpeg[at] ^ static_cast<unsigned char>(1 << (i % 7));
-    if (flipped != 0xFF) jpeg[at] = flipped;
-  }
-  return jpeg;
-}
-
 // The last code of the shortest length in the luminance AC table is taken out
 // (with its symbol): every longer code then means something else.
 Bytes RemoveHuffmanCode(Bytes jpeg) {
@@ -129,18 +107,6 @@ Bytes DamageRestartMarker(Bytes jpeg, int n, bool remove) {
 Bytes JunkBeforeEnd(Bytes jpeg) {
   jpeg.insert(jpeg.end() - 2, 64, 0x5A);
   return jpeg;
-}
-
-// A copy of the last scan, header and data, inserted `times` more before EOI.
-Bytes RepeatLastScan(const Bytes& jpeg, int times) {
-  size_t last = FindMarker(jpeg, 0xDA);
-  for (size_t next = last; (next = FindMarker(jpeg, 0xDA, next + 2)) < jpeg.size();) last = next;
-  const Bytes scan(jpeg.begin() + static_cast<std::ptrdiff_t>(last), jpeg.end() - 2);
-  Bytes out(jpeg.begin(), jpeg.end() - 2);
-  out.reserve(out.size() + scan.size() * static_cast<size_t>(times) + 2);
-  for (int i = 0; i < times; ++i) out.insert(out.end(), scan.begin(), scan.end());
-  out.insert(out.end(), {0xFF, 0xD9});
-  return out;
 }
 
 int ScanCount(const Bytes& jpeg) {
