@@ -51,6 +51,14 @@ expect_log() {
 
 # Unloaded cleanly: released after DONEDLL; under Wine the module is gone
 # and the callback is let go.
+# Exactly one error report, matching the glob pattern $1.
+expect_one_report() {
+  [ -f "$errors" ] || fail "no error report"
+  mapfile -t reports <"$errors"
+  [ ${#reports[@]} -eq 1 ] || fail "${#reports[@]} reports, expected 1"
+  [[ ${reports[0]} == $1 ]] || fail "report: ${reports[0]}"
+}
+
 expect_clean_unload() {
   grep -q '^DONEDLL' "$work/out.txt" || fail "no DONEDLL"
   grep -q '^unload: released' "$work/out.txt" || fail "the plug-in was not released"
@@ -91,10 +99,7 @@ camera_failure)
   expect_log '*. Interface initialized ver 4' \
     'Error at procedure getImageByURI(*missing.jpg, *4464_18.jpg): (1) Cannot read picture *missing.jpg' \
     '*> Destroy' '*< Destroy'
-  [ -f "$errors" ] || fail "no error report"
-  mapfile -t reports <"$errors"
-  [ ${#reports[@]} -eq 1 ] || fail "${#reports[@]} reports, expected 1"
-  [[ ${reports[0]} == *"Pixcatch interface: Bitmap Scale: "*4464_18.jpg* ]] || fail "report: ${reports[0]}"
+  expect_one_report '*Pixcatch interface: Bitmap Scale: *4464_18.jpg*'
   expect_clean_unload
   ;;
 no_uri)
@@ -139,10 +144,7 @@ damaged_picture | too_many_scans)
   [ ! -e "$pictures/4464_18.bmp" ] || fail "a bitmap from a hostile picture"
   cmp -s "$picture" "$pictures/4464_18.jpg" || fail "the camera's JPEG did not stay as it was"
   expect_log '*. Interface initialized ver 4' '*> Destroy' '*< Destroy'
-  [ -f "$errors" ] || fail "no error report"
-  mapfile -t reports <"$errors"
-  [ ${#reports[@]} -eq 1 ] || fail "${#reports[@]} reports, expected 1"
-  [[ ${reports[0]} == *"Pixcatch interface: Bitmap Scale: $message |"* ]] || fail "report: ${reports[0]}"
+  expect_one_report "*Pixcatch interface: Bitmap Scale: $message |*"
   expect_clean_unload
   ;;
 secret)
