@@ -15,10 +15,6 @@ Bool8 AnswerBuffer(const void* value, size_t bytes, void* buffer, int32_t* size)
 
 namespace {
 
-HostObject At(const std::vector<HostObject>& v, int32_t i) {
-  return i >= 0 && static_cast<size_t>(i) < v.size() ? v[static_cast<size_t>(i)] : nullptr;
-}
-
 // The objects that a reference table or a check-item list holds; none when
 // it has no entry.
 template <class Key>

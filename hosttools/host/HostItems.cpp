@@ -42,11 +42,6 @@ void Store(T** result, const Counted* self, Answer* answer) {
               answer ? static_cast<HostInterface*>(static_cast<T*>(answer)) : nullptr);
 }
 
-template <class T>
-T* At(const std::vector<T*>& v, int32_t i) {
-  return i >= 0 && static_cast<size_t>(i) < v.size() ? v[static_cast<size_t>(i)] : nullptr;
-}
-
 // The IUnknown slots of every item type T.
 template <class T>
 int32_t QV3_STDCALL Query(HostInterface* self, const TGUID& IID, void** Obj) {
@@ -84,13 +79,18 @@ const iReferentCollectionVtbl* CollectionTable() {
   return &t;
 }
 
-// ---- reference items; every slot notes the call first
-RefItem* Ref(iReferentItem* p) {
-  RefItem* item = static_cast<RefItem*>(p);
+// ---- reference items
+// The item behind an interface pointer; every slot notes the call first.
+template <class T, class Interface>
+T* Item(Interface* p) {
+  T* item = static_cast<T*>(p);
   item->Touch();
   return item;
 }
-RefItem* Ref(iClassifierItem* p) { return Ref(static_cast<iReferentItem*>(p)); }
+template <class Interface>
+RefItem* Ref(Interface* p) {
+  return Item<RefItem>(p);
+}
 
 int32_t QV3_REGISTER RefIdent(iReferentItem* self) { return Ref(self)->ident; }
 int32_t QV3_REGISTER RefUserCode(iReferentItem* self) { return Ref(self)->user_code; }
@@ -152,12 +152,6 @@ const iClassifierItemVtbl* RefTable() {
 }
 
 // ---- printed checks, currency lines, payment bindings
-template <class T, class Interface>
-T* Item(Interface* p) {
-  T* item = static_cast<T*>(p);
-  item->Touch();
-  return item;
-}
 
 int64_t QV3_STDCALL BindingPaySum(iPayBinding* self) { return Item<PayBinding>(self)->pay_sum; }
 const iPayBindingVtbl* BindingTable() {

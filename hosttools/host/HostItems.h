@@ -22,6 +22,12 @@
 
 namespace hosttools {
 
+// The entry at `i`, null outside the list.
+template <class T>
+T* At(const std::vector<T*>& v, int32_t i) {
+  return i >= 0 && static_cast<size_t>(i) < v.size() ? v[static_cast<size_t>(i)] : nullptr;
+}
+
 struct Ledger {
   int32_t held = 0;           // references handed out and not yet released
   int32_t over_released = 0;  // releases of an item nobody held a reference to
