@@ -91,11 +91,6 @@ void TSenderThread::Execute() {
   WasTerminated.store(true);
 }
 
-bool TSenderThread::QueueIsEmpty() {
-  std::lock_guard<std::mutex> lock(cs);
-  return XMLs.empty();
-}
-
 // The oldest text into Text; false when none is queued. Under the queue lock
 // nothing is allocated or freed, so that the host's append never waits there
 // for the heap.
@@ -115,8 +110,10 @@ bool TSenderThread::TakeText() {
 // The signals of a burst collapse into one, so the worker waits only while
 // nothing is queued: no queued text waits for a wake-up of its own.
 void TSenderThread::Cycle() {
-  if (QueueIsEmpty()) ShowEvent.Wait(Settings.WaitMilliseconds);
-  if (!TakeText()) return;
+  if (!TakeText()) {
+    ShowEvent.Wait(Settings.WaitMilliseconds);
+    if (!TakeText()) return;
+  }
 
   const OrderRef order = ReadOrderMessage(Text);
   const std::u16string FileName = Settings.FilePath + PictureFileName(order);

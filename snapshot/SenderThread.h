@@ -60,7 +60,6 @@ class TSenderThread {
  private:
   void Execute();
   void Cycle();
-  bool QueueIsEmpty();
   bool TakeText();
   void FetchPicture(const std::u16string& fileName);
 
