@@ -25,14 +25,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <new>
 #include <vector>
 
 #include <jpeglib.h>
 
 #include "snapshot/Main.h"
+#include "tests/support/files.h"
 #include "tests/support/jpeg.h"
 
 // ---- Heap accounting
@@ -159,10 +158,6 @@ void FairDecode(const Bytes& jpeg, std::vector<unsigned char>& row) {
   jpeg_destroy_decompress(&cinfo);
 }
 
-void WriteFile(const std::filesystem::path& path, const Bytes& data) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), data.size());
-}
-
 double Ms(Timer::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 double Median(std::vector<double> v) {
@@ -192,10 +187,8 @@ int main(int argc, char** argv) {
       {"1920x1080 progressive", 1920, 1080, 3, true, 1.0},
       {"3840x2160 progressive", 3840, 2160, 3, true, 1.0},
   };
-  const auto folder = std::filesystem::temp_directory_path() / "conversion-bench";
-  std::filesystem::create_directories(folder);
-  const auto jpeg_path = folder / "1234_5.jpg";
-  const std::u16string jpeg_name = jpeg_path.u16string();
+  const ScratchFolder folder;
+  const std::u16string jpeg_name = folder / u"1234_5.jpg";
   std::vector<unsigned char> row;
   int missed = 0;
 
@@ -210,7 +203,7 @@ int main(int argc, char** argv) {
 
     // Warm up, and size a round to some tens of milliseconds a side.
     FairDecode(jpeg, row);
-    WriteFile(jpeg_path, jpeg);
+    WriteFile(jpeg_name, jpeg);
     auto start = Timer::now();
     ConvertJpegToBmp(jpeg_name, 100, 100);
     const double once = Ms(Timer::now() - start);
@@ -228,7 +221,7 @@ int main(int argc, char** argv) {
         decode += Timer::now() - start;
         decode_heap = std::max(decode_heap, g_peak - before);
 
-        WriteFile(jpeg_path, jpeg);
+        WriteFile(jpeg_name, jpeg);
         before = g_in_use;
         g_peak = before;
         start = Timer::now();
@@ -251,7 +244,6 @@ int main(int argc, char** argv) {
                 heap / 1024, decode_heap / 1024);
     std::fflush(stdout);
   }
-  std::filesystem::remove_all(folder);
   if (missed == 0) {
     std::printf("every goal met (median ratio within its goal)\n");
   } else {
