@@ -95,11 +95,12 @@ class HandledException {
 
   // The failure's system error: a thrown member's own, kept at its creation
   // because the throw and catch reset the thread's; fallback for anything else.
-  uint32_t SystemError(uint32_t fallback) const { return thrown_ ? member_->SystemError() : fallback; }
+  uint32_t SystemError(uint32_t fallback) const {
+    return member_ && !out_of_memory_ && !standard_ ? member_->SystemError() : fallback;
+  }
 
  private:
   bool handling_ = false;
-  bool thrown_ = false;
   const Exception* member_ = nullptr;
   std::optional<EOutOfMemory> out_of_memory_;
   std::optional<Exception> standard_;
@@ -112,7 +113,6 @@ inline HandledException::HandledException() {
     throw;
   } catch (const Exception& e) {
     member_ = &e;
-    thrown_ = true;
   } catch (const std::bad_alloc&) {
     member_ = &out_of_memory_.emplace();
   } catch (const std::exception& e) {
