@@ -141,3 +141,14 @@ Bytes RepeatLastScan(const Bytes& jpeg, int times) {
   out.insert(out.end(), {0xFF, 0xD9});
   return out;
 }
+
+Bytes WithSize(Bytes jpeg, unsigned width, unsigned height) {
+  size_t sof = FindMarker(jpeg, 0xC0);
+  if (sof == jpeg.size()) sof = FindMarker(jpeg, 0xC2);
+  // After the marker: length, precision, height, width.
+  jpeg[sof + 5] = static_cast<unsigned char>(height >> 8);
+  jpeg[sof + 6] = static_cast<unsigned char>(height);
+  jpeg[sof + 7] = static_cast<unsigned char>(width >> 8);
+  jpeg[sof + 8] = static_cast<unsigned char>(width);
+  return jpeg;
+}

@@ -63,5 +63,7 @@ size_t SegmentLength(const Bytes& jpeg, size_t marker);
 // `count` bits flipped, spread over the first scan's data; markers and
 // stuffed zeros stay.
 Bytes FlipBitsInScan(Bytes jpeg, int count);
+// The frame header (baseline or progressive) made to claim width x height.
+Bytes WithSize(Bytes jpeg, unsigned width, unsigned height);
 // A copy of the last scan, header and data, inserted `times` more before EOI.
 Bytes RepeatLastScan(const Bytes& jpeg, int times);

@@ -189,15 +189,7 @@ TEST_F(ConvertTest, BadPicturesFailAsJpegErrorsAndLeaveTheJpeg) {
   auto claiming_huge = [](bool progressive) {
     JpegSpec spec = FlatPicture(8, 8, {1, 2, 3});
     spec.progressive = progressive;
-    Bytes jpeg = EncodeJpeg(spec);
-    for (size_t i = 0; i + 8 < jpeg.size(); ++i) {
-      if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) {  // length, precision, height, width
-        jpeg[i + 5] = jpeg[i + 7] = 0x20;
-        jpeg[i + 6] = jpeg[i + 8] = 0x00;
-        break;
-      }
-    }
-    return jpeg;
+    return WithSize(EncodeJpeg(spec), 8192, 8192);
   };
   struct Case {
     const char* what;

@@ -229,15 +229,6 @@ TEST_F(DamageTest, PicturesOfMoreThan500ScansFailAtOnce) {
   }
 }
 
-Bytes WithSize(Bytes jpeg, unsigned width, unsigned height) {
-  const size_t sof = FindMarker(jpeg, 0xC0);
-  jpeg[sof + 5] = static_cast<unsigned char>(height >> 8);
-  jpeg[sof + 6] = static_cast<unsigned char>(height);
-  jpeg[sof + 7] = static_cast<unsigned char>(width >> 8);
-  jpeg[sof + 8] = static_cast<unsigned char>(width);
-  return jpeg;
-}
-
 // A few bytes may claim billions of pixels, which libjpeg would make up once
 // the data runs out (without a word where the data is arithmetic-coded).
 TEST_F(DamageTest, PicturesLargerThanAnyCameraFailAtOnce) {
