@@ -56,7 +56,7 @@ void TSenderThread::Append(std::u16string_view xml) {
   bool queued;
   {
     std::lock_guard<std::mutex> lock(cs);
-    queued = XMLs.PushInSlot(xml);
+    queued = XMLs.PushInRing(xml);
   }
   if (!queued) {
     // Made before the lock is taken again, so that the worker never waits
@@ -95,7 +95,7 @@ void TSenderThread::Execute() {
 // nothing is allocated or freed, so that the host's append never waits there
 // for the heap.
 bool TSenderThread::TakeText() {
-  if (Text.capacity() < XMLs.SlotChars()) Text.reserve(XMLs.SlotChars());
+  if (Text.capacity() < XMLs.LongestRingText()) Text.reserve(XMLs.LongestRingText());
   TextQueue::HeapText freed;  // declared before the lock: freed after it is released
   std::unique_lock<std::mutex> lock(cs);
   try {

@@ -40,13 +40,16 @@ class TSenderThread {
   TSenderThread(const TSenderThread&) = delete;
   TSenderThread& operator=(const TSenderThread&) = delete;
 
-  // Queued texts of up to kSlotChars UTF-16 units, up to kSlots of them, take
-  // no heap allocation: enough for customer-display messages, for a burst.
-  static constexpr size_t kSlots = 16;
-  static constexpr size_t kSlotChars = 2048;
+  // Queued texts of up to kLongestRingText UTF-16 units take no heap
+  // allocation while the ring has room: up to kRingTexts of them in
+  // kRingUnits, enough for a burst of customer-display messages. The ring is
+  // kept small, so that the host's calls keep to a few pages.
+  static constexpr size_t kRingTexts = 16;
+  static constexpr size_t kLongestRingText = 2048;
+  static constexpr size_t kRingUnits = 8192;
 
   // Owner side: append under the queue lock, then signal. A text that fits
-  // a free slot allocates nothing; throws std::bad_alloc for one that must go
+  // the ring allocates nothing; throws std::bad_alloc for one that must go
   // on the heap and cannot.
   void Append(std::u16string_view xml);
   void Terminate() { Terminated.store(true); }
@@ -65,8 +68,8 @@ class TSenderThread {
 
   const SenderSettings Settings;
   std::mutex cs;  // guards XMLs
+  TextQueue XMLs{kRingTexts, kLongestRingText, kRingUnits};
   AutoResetEvent ShowEvent;
-  TextQueue XMLs{kSlots, kSlotChars};
   std::atomic<bool> Terminated{false};
   std::atomic<bool> WasTerminated{false};
   // The worker's alone from here on, a cache line away from the queue: its

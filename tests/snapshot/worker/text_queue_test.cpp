@@ -1,10 +1,11 @@
-// The queue's slots and its heap texts: order, limits, and that an ordinary
+// The queue's ring and its heap texts: order, limits, and that an ordinary
 // text costs the caller no heap allocation.
 #include "snapshot/TextQueue.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <new>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "snapshot/SenderThread.h"
 #include "tests/support/faults.h"
 #include "tests/support/files.h"
+#include "tests/support/text.h"
 
 namespace {
 
@@ -43,53 +45,36 @@ int HeapCallsOf(F&& body) {
   return t_heapCalls;
 }
 
-// Pushes as the worker's owner does: a slot when one takes it, else the heap.
+// Pushes as the worker's owner does: the ring when it takes the text, else the heap.
 void Push(TextQueue& queue, std::u16string_view text) {
-  if (queue.PushInSlot(text)) return;
+  if (queue.PushInRing(text)) return;
   TextQueue::HeapText heap = TextQueue::MakeHeapText(text);
   queue.PushHeapText(heap);
 }
 
 std::u16string Pop(TextQueue& queue) {
   std::u16string text;
-  text.reserve(queue.SlotChars());
+  text.reserve(queue.LongestRingText());
   TextQueue::HeapText freed;
   EXPECT_TRUE(queue.PopFront(&text, &freed));
   return text;
 }
 
-TEST(TextQueueTest, KeepsTheOrderAcrossSlotAndHeapTexts) {
-  TextQueue queue(2, 4);
-  // Each step pushes a text (expecting whether a slot takes it) or, for an
-  // empty text, pops the oldest (expecting that text).
-  const struct {
-    std::u16string push;
-    bool inSlot;
-    std::u16string popped;
-  } steps[] = {
-      {u"a", true, u""},
-      {u"bbbb", true, u""},    // exactly a slot's size
-      {u"c", false, u""},      // the slots are full
-      {u"", false, u"a"},      // a slot is free again...
-      {u"d", false, u""},      // ...but c waits on the heap and must stay ahead
-      {u"eeeee", false, u""},  // longer than a slot
-      {u"", false, u"bbbb"},
-      {u"", false, u"c"},
-      {u"f", false, u""},
-      {u"", false, u"d"},
-      {u"", false, u"eeeee"},
-      {u"", false, u"f"},
-      {u"g", true, u""},  // the heap is empty: slots again, wrapping round
-      {u"", true, u""},   // an empty text takes a slot too
-      {u"", false, u"g"},
-      {u"", false, u""},
-  };
+// A step pushes a text (expecting whether the ring takes it) or, for an
+// empty text that does not expect the ring, pops the oldest (expecting it).
+struct Step {
+  std::u16string push;
+  bool inRing;
+  std::u16string popped;
+};
+
+void RunSteps(TextQueue& queue, std::initializer_list<Step> steps) {
   size_t queued = 0;
-  for (const auto& step : steps) {
-    if (!step.push.empty() || step.inSlot) {
-      const bool inSlot = queue.PushInSlot(step.push);
-      EXPECT_EQ(inSlot, step.inSlot) << "pushing \"" << std::string(step.push.begin(), step.push.end()) << "\"";
-      if (!inSlot) {
+  for (const Step& step : steps) {
+    if (!step.push.empty() || step.inRing) {
+      const bool inRing = queue.PushInRing(step.push);
+      EXPECT_EQ(inRing, step.inRing) << "pushing \"" << Ascii(step.push) << "\"";
+      if (!inRing) {
         TextQueue::HeapText heap = TextQueue::MakeHeapText(step.push);
         queue.PushHeapText(heap);
         EXPECT_TRUE(heap.empty());
@@ -108,11 +93,55 @@ TEST(TextQueueTest, KeepsTheOrderAcrossSlotAndHeapTexts) {
   EXPECT_EQ(text, u"unchanged");
 }
 
-TEST(TextQueueTest, ManyMoreTextsThanSlotsComeOutInOrder) {
-  TextQueue queue(3, 8);
+TEST(TextQueueTest, KeepsTheOrderAcrossRingAndHeapTexts) {
+  TextQueue queue(2, 4, 8);
+  RunSteps(queue, {
+                      {u"a", true, u""},
+                      {u"bbbb", true, u""},    // the longest a ring text may be
+                      {u"c", false, u""},      // no place for a third text, though there is room
+                      {u"", false, u"a"},      // room again...
+                      {u"d", false, u""},      // ...but c waits on the heap and must stay ahead
+                      {u"eeeee", false, u""},  // longer than a ring text may be
+                      {u"", false, u"bbbb"},
+                      {u"", false, u"c"},
+                      {u"f", false, u""},
+                      {u"", false, u"d"},
+                      {u"", false, u"eeeee"},
+                      {u"", false, u"f"},
+                      {u"g", true, u""},  // the heap is empty: the ring again
+                      {u"", true, u""},   // an empty text takes a place too
+                      {u"", false, u"g"},
+                      {u"", false, u""},
+                  });
+}
+
+// Ring texts lie one after the other in 8 units; one that would run past the
+// end starts again at the beginning, where the oldest text may still be.
+TEST(TextQueueTest, TheRingWrapsWithoutOverwritingAQueuedText) {
+  TextQueue queue(3, 4, 8);
+  RunSteps(queue, {
+                      {u"aaaa", true, u""},
+                      {u"bb", true, u""},  // units 4 and 5
+                      {u"", false, u"aaaa"},
+                      {u"ccc", true, u""},  // two units left at the end: from 0
+                      {u"", false, u"bb"},
+                      {u"dd", true, u""},  // right after ccc
+                      {u"", false, u"ccc"},
+                      {u"", false, u"dd"},
+                      {u"eee", true, u""},  // empty again: from 0
+                      {u"fff", true, u""},  // units 3 to 5
+                      {u"", false, u"eee"},
+                      {u"gggg", false, u""},  // from 0 it would run into fff
+                      {u"", false, u"fff"},
+                      {u"", false, u"gggg"},
+                  });
+}
+
+TEST(TextQueueTest, ManyMoreTextsThanTheRingHoldsComeOutInOrder) {
+  TextQueue queue(3, 8, 24);
   std::vector<std::u16string> pushed;
   for (int round = 0; round < 4; ++round) {
-    // Bursts of different lengths: some fit the slots, some overflow them.
+    // Bursts of different lengths: some fit the ring, some overflow it.
     for (int i = 0; i < 1 + round * 3; ++i) {
       std::u16string text = u"t" + std::u16string(static_cast<size_t>((round + i) % 11), u'x');
       pushed.push_back(text);
@@ -131,14 +160,14 @@ TEST(TextQueueTest, ManyMoreTextsThanSlotsComeOutInOrder) {
   EXPECT_TRUE(pushed.empty());
 }
 
-TEST(TextQueueTest, SlotTextsGoInAndOutWithoutTheHeap) {
-  TextQueue queue(2, 16);
+TEST(TextQueueTest, RingTextsGoInAndOutWithoutTheHeap) {
+  TextQueue queue(2, 16, 32);
   std::u16string text;
-  text.reserve(queue.SlotChars());
+  text.reserve(queue.LongestRingText());
   TextQueue::HeapText freed;
-  for (int i = 0; i < 5; ++i) {  // round the ring more than once
+  for (int i = 0; i < 5; ++i) {  // the room comes back each time
     EXPECT_EQ(HeapCallsOf([&] {
-                queue.PushInSlot(u"<a><Order/></a>");
+                queue.PushInRing(u"<a><Order/></a>");
                 queue.PopFront(&text, &freed);
               }),
               0);
@@ -160,7 +189,7 @@ TEST(TextQueueTest, TheWorkersAppendOfAnOrdinaryTextCostsTheCallerNoHeap) {
   settings.BmpWidth = settings.BmpHeight = 8;
   TSenderThread sender(settings);
   const std::u16string ordinary = u"<a><Order visit=\"70000\" orderIdent=\"4660\"/></a>";
-  const std::u16string longest(TSenderThread::kSlotChars, u' ');
+  const std::u16string longest(TSenderThread::kLongestRingText, u' ');
   sender.Append(ordinary);  // the locks' first use may set them up
   EXPECT_EQ(HeapCallsOf([&] {
               sender.Append(ordinary);
