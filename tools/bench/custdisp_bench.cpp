@@ -7,34 +7,41 @@
 //
 //   custdisp_bench [calls] [least pause between calls in microseconds]
 //
-// The calls keep a few texts queued, fewer than the queue has slots, so the
+// The calls keep a few texts queued, fewer than the queue's ring holds, so the
 // worker never runs dry and every call is an ordinary one. Each call comes a
 // random part of one picture's time after the worker took a text, so the
 // calls fall on every stage of the worker's cycle. Two passes per size, each
 // with an object of its own: the first in memory the process never had, the
 // second in what the first one gave back, as in a host that has run for a
 // while. A last pass, for comparison and without a goal, sends its calls
-// without waiting for the worker: the queue outgrows its slots and the texts
-// go on the heap. "clock p99" is the same percentile for two readings of the
-// clock in a row just before each call: what the machine alone adds (timer
-// ticks, other processes). Sanitizer builds (the linux preset) add their own cost; for
-// native figures build a plain release, e.g.
+// without waiting for the worker: the queue outgrows its ring and the texts
+// go on the heap. "unshared p99" is the same percentile for the call's own
+// steps (the lock, the ring, the signal) on a queue of the bench's that no
+// worker touches, timed just before each call: what a call of this length
+// costs on this machine anyway (timer ticks, other processes, cold caches).
+// Sanitizer builds (the linux preset) add their own cost; for native figures
+// build a plain release, e.g.
 //   cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build/bench --target custdisp_bench -j8
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "hosttools/faults/faults_hooks.h"
 #include "hosttools/host/StandInHost.h"
 #include "platform/env.h"
+#include "snapshot/AutoResetEvent.h"
 #include "snapshot/PicGrab.h"
 #include "snapshot/PixcatchInterface.h"
+#include "snapshot/SenderThread.h"
+#include "snapshot/TextQueue.h"
 #include "tests/support/faults.h"
 #include "tests/support/files.h"
 #include "tests/support/jpeg.h"
@@ -45,7 +52,7 @@ namespace {
 using Timer = std::chrono::steady_clock;
 
 constexpr double kGoalMicroseconds = PIXCATCH_BENCH_GOAL_US;
-// Texts the paced calls keep queued: well under the queue's slots.
+// Texts the paced calls keep queued: well under what the queue's ring holds.
 constexpr int32_t kQueued = 8;
 const char16_t kText[] = u"<a><Order visit=\"70000\" orderIdent=\"4660\"/></a>";
 
@@ -65,12 +72,37 @@ int32_t (*CameraCalls())() {
   return reinterpret_cast<int32_t (*)()>(entry);
 }
 
+// The host call's own steps on a queue of the same make that no worker
+// touches; it keeps as many texts as the worker's queue.
+class UnsharedQueue {
+ public:
+  void Append(std::u16string_view text) {
+    {
+      std::lock_guard<std::mutex> lock(lock_);
+      texts_.PushInRing(text);
+    }
+    signal_.Set();
+  }
+  // Untimed: the oldest text out once kQueued are in.
+  void Drain() {
+    std::lock_guard<std::mutex> lock(lock_);
+    if (texts_.size() >= static_cast<size_t>(kQueued)) texts_.PopFront(&taken_, &freed_);
+  }
+
+ private:
+  std::mutex lock_;
+  TextQueue texts_{TSenderThread::kRingTexts, TSenderThread::kLongestRingText, TSenderThread::kRingUnits};
+  AutoResetEvent signal_;
+  std::u16string taken_ = std::u16string(TSenderThread::kLongestRingText, u' ');
+  TextQueue::HeapText freed_;
+};
+
 struct Pass {
   Pass(const char* aName, bool aPaced) : name(aName), paced(aPaced) {}
   const char* name;
   bool paced;  // waits for room among the queued texts
   std::vector<double> latency;  // microseconds, sorted
-  std::vector<double> clock;    // the same for two readings of the clock in a row
+  std::vector<double> unshared;  // the same for the call's steps on an UnsharedQueue
   double elapsedMs = 0;
   int32_t pictures = 0;  // taken by the worker while the calls came
   static double Percentile(const std::vector<double>& v, int p) { return v[std::min(v.size() - 1, v.size() * p / 100)]; }
@@ -100,7 +132,8 @@ bool Measure(hosttools::StandInHost& host, int32_t number, int calls, std::chron
 
   std::minstd_rand random(number);
   pass->latency.assign(calls, 0);
-  pass->clock.assign(calls, 0);
+  pass->unshared.assign(calls, 0);
+  UnsharedQueue unshared;
   const int32_t picturesStart = cameraCalls();
   const Timer::time_point start = Timer::now();
   Timer::time_point last = start - pause;
@@ -115,12 +148,13 @@ bool Measure(hosttools::StandInHost& host, int32_t number, int calls, std::chron
     }
     while (Timer::now() < next) {
     }
-    // The clock read twice in a row: what the machine alone adds to a reading.
-    const Timer::time_point idle = Timer::now();
+    const Timer::time_point alone = Timer::now();
+    unshared.Append(kText);
     const Timer::time_point before = Timer::now();
     disp->CustDispUpdate(19, kText);
     pass->latency[i] = Micro(Timer::now() - before);
-    pass->clock[i] = Micro(before - idle);
+    pass->unshared[i] = Micro(before - alone);
+    unshared.Drain();
     last = before;
     ++sent;
   }
@@ -128,14 +162,14 @@ bool Measure(hosttools::StandInHost& host, int32_t number, int calls, std::chron
   pass->pictures = cameraCalls() - picturesStart;
   disp->_Release();
   std::sort(pass->latency.begin(), pass->latency.end());
-  std::sort(pass->clock.begin(), pass->clock.end());
+  std::sort(pass->unshared.begin(), pass->unshared.end());
   return true;
 }
 
 void Print(const char* size, const Pass& pass) {
   const double p99 = pass.Percentile(99);
-  std::printf("%-8s %-17s %9.2f %9.2f %9.2f %9.2f %9d %8.1f   %s\n", size, pass.name, pass.Percentile(50), p99,
-              pass.latency.back(), Pass::Percentile(pass.clock, 99), pass.pictures,
+  std::printf("%-8s %-17s %9.2f %9.2f %9.2f %12.2f %9d %8.1f   %s\n", size, pass.name, pass.Percentile(50), p99,
+              pass.latency.back(), Pass::Percentile(pass.unshared, 99), pass.pictures,
               pass.pictures > 0 ? pass.elapsedMs / pass.pictures : 0.0,
               !pass.paced ? "-" : p99 < kGoalMicroseconds ? "met" : "missed");
 }
@@ -163,7 +197,7 @@ int main(int argc, char** argv) {
       {"640x480", 640, 480, {{"1: fresh", true}, {"2: warm", true}}},
       {"100x100", 0, 0, {{"1: fresh", true}, {"2: warm", true}}},
   };
-  Pass beyond{"beyond the slots", false};
+  Pass beyond{"beyond the ring", false};
   int32_t number = 0;
   bool measured = true;
   for (Size& size : sizes) {
@@ -189,8 +223,8 @@ int main(int argc, char** argv) {
   std::printf("CustDispUpdate while the worker converts 1920x1080 camera pictures: %d calls per pass,\n"
               "%d texts queued, at least %lld us apart; goal: p99 under %.0f us (under Wine 5, natively 2)\n\n",
               calls, kQueued, static_cast<long long>(pause.count()), kGoalMicroseconds);
-  std::printf("%-8s %-17s %9s %9s %9s %9s %9s %8s   %s\n", "bitmap", "pass", "median us", "p99 us", "max us",
-              "clock p99", "pictures", "ms each", "goal");
+  std::printf("%-8s %-17s %9s %9s %9s %12s %9s %8s   %s\n", "bitmap", "pass", "median us", "p99 us", "max us",
+              "unshared p99", "pictures", "ms each", "goal");
   for (const Size& size : sizes)
     for (const Pass& pass : size.passes) Print(size.name, pass);
   std::printf("\nfor comparison, 10000 calls 100 us apart, the queue growing on the heap:\n");
