@@ -1,6 +1,7 @@
 // Times ConvertJpegToBmp (file read, decode into the 100 x 100 stretch, BMP
 // written, JPEG deleted) against a fair plain decode of the same picture, and
-// the whole heap (C and C++) that a conversion holds at most.
+// the whole heap (C and C++) that a conversion holds at most. The conversion
+// keeps its buffers from one call to the next, as the worker does.
 //
 // The fair decode does the work the conversion may not skip, in the same
 // process, from the JPEG bytes in memory: libjpeg with the float IDCT, blue,
@@ -8,6 +9,11 @@
 // quantizer) into one reused row buffer. Each case alternates the two over
 // several rounds; a round's ratio is its conversion time over its decode
 // time, and the median and range of those ratios are printed.
+//
+// The file work alone (the JPEG opened, read, closed and deleted, a BMP of the
+// target's size created, written and closed, through the same calls) is
+// timed in the same rounds: the conversion must do it and the fair decode
+// does not, so "less files" is the ratio with its time taken off.
 //
 // Goals: colour within 1.0 x the fair decode at 1920 x 1080 and above, within
 // 1.15 x at 1280 x 720 and below; grayscale within 1.1 x.
@@ -26,10 +32,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include <jpeglib.h>
 
+#include "platform/env.h"
 #include "snapshot/Main.h"
 #include "tests/support/files.h"
 #include "tests/support/jpeg.h"
@@ -158,6 +166,21 @@ void FairDecode(const Bytes& jpeg, std::vector<unsigned char>& row) {
   jpeg_destroy_decompress(&cinfo);
 }
 
+// The conversion's file work without the decoding.
+void FileWork(const std::u16string& jpeg, const std::u16string& bmp, std::vector<unsigned char>& data,
+              const std::vector<unsigned char>& bmp_bytes) {
+  uint32_t error = 0;
+  {
+    platform::File file;
+    if (platform::File::OpenForReading(jpeg, &file, &error)) file.ReadAll(&data, &error);
+  }
+  {
+    platform::File file;
+    if (platform::File::CreateForWriting(bmp, &file, &error)) file.WriteAll(bmp_bytes.data(), bmp_bytes.size(), &error);
+  }
+  platform::RemoveFile(jpeg, &error);
+}
+
 double Ms(Timer::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 double Median(std::vector<double> v) {
@@ -189,12 +212,14 @@ int main(int argc, char** argv) {
   };
   const ScratchFolder folder;
   const std::u16string jpeg_name = folder / u"1234_5.jpg";
-  std::vector<unsigned char> row;
-  int missed = 0;
+  const std::u16string bmp_name = folder / u"file_work.bmp";
+  const std::vector<unsigned char> bmp_bytes(54 + 100 * 100 * 4);
+  std::vector<unsigned char> row, file_data;
+  int missed = 0, missed_less_files = 0;
 
   std::printf("%d rounds; colour 4:2:0 and gray at quality 85, camera-like noise; target 100 x 100\n", rounds);
-  std::printf("%-22s %8s %9s %9s %7s %15s %6s %-6s %10s %10s\n", "picture", "file KiB", "decode ms", "conv ms",
-              "ratio", "ratio range", "goal", "", "heap KiB", "decode KiB");
+  std::printf("%-22s %8s %9s %9s %7s %15s %6s %-6s %8s %10s %10s %10s\n", "picture", "file KiB", "decode ms",
+              "conv ms", "ratio", "ratio range", "goal", "", "files ms", "less files", "heap KiB", "decode KiB");
   for (const Case& c : cases) {
     JpegSpec spec = CameraLikePicture(c.width, c.height, c.components);
     spec.progressive = c.progressive;
@@ -209,10 +234,11 @@ int main(int argc, char** argv) {
     const double once = Ms(Timer::now() - start);
     const int per_round = std::clamp(static_cast<int>(40 / std::max(once, 0.01)), 3, 200);
 
-    std::vector<double> ratios, decode_ms, convert_ms;
+    ConversionBuffers kept;
+    std::vector<double> ratios, bare_ratios, decode_ms, convert_ms, files_ms;
     size_t heap = 0, decode_heap = 0;
     for (int r = 0; r < rounds; ++r) {
-      Timer::duration decode{}, convert{};
+      Timer::duration decode{}, convert{}, files{};
       for (int i = 0; i < per_round; ++i) {
         size_t before = g_in_use;
         g_peak = before;
@@ -225,23 +251,31 @@ int main(int argc, char** argv) {
         before = g_in_use;
         g_peak = before;
         start = Timer::now();
-        ConvertJpegToBmp(jpeg_name, 100, 100);
+        ConvertJpegToBmp(jpeg_name, 100, 100, kept);
         convert += Timer::now() - start;
         heap = std::max(heap, g_peak - before);
+
+        WriteFile(jpeg_name, jpeg);
+        start = Timer::now();
+        FileWork(jpeg_name, bmp_name, file_data, bmp_bytes);
+        files += Timer::now() - start;
       }
       ratios.push_back(Ms(convert) / Ms(decode));
+      bare_ratios.push_back((Ms(convert) - Ms(files)) / Ms(decode));
       decode_ms.push_back(Ms(decode) / per_round);
       convert_ms.push_back(Ms(convert) / per_round);
+      files_ms.push_back(Ms(files) / per_round);
     }
     const double ratio = Median(ratios);
     const bool met = ratio <= c.goal;
     missed += met ? 0 : 1;
+    missed_less_files += Median(bare_ratios) <= c.goal ? 0 : 1;
     const auto range = std::minmax_element(ratios.begin(), ratios.end());
     char range_text[32];
     std::snprintf(range_text, sizeof range_text, "%.3f-%.3f", *range.first, *range.second);
-    std::printf("%-22s %8zu %9.3f %9.3f %7.3f %15s %6.2f %-6s %10zu %10zu\n", c.name, jpeg.size() / 1024,
-                Median(decode_ms), Median(convert_ms), ratio, range_text, c.goal, met ? "met" : "missed",
-                heap / 1024, decode_heap / 1024);
+    std::printf("%-22s %8zu %9.3f %9.3f %7.3f %15s %6.2f %-6s %8.3f %10.3f %10zu %10zu\n", c.name,
+                jpeg.size() / 1024, Median(decode_ms), Median(convert_ms), ratio, range_text, c.goal,
+                met ? "met" : "missed", Median(files_ms), Median(bare_ratios), heap / 1024, decode_heap / 1024);
     std::fflush(stdout);
   }
   if (missed == 0) {
@@ -249,5 +283,6 @@ int main(int argc, char** argv) {
   } else {
     std::printf("%d of %zu goals missed (median ratio above its goal)\n", missed, std::size(cases));
   }
+  std::printf("with the file work taken off, %d of %zu missed\n", missed_less_files, std::size(cases));
   return 0;
 }
