@@ -27,7 +27,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -36,12 +38,11 @@
 
 #include "hosttools/faults/faults_hooks.h"
 #include "hosttools/host/StandInHost.h"
-#include "platform/env.h"
 #include "snapshot/AutoResetEvent.h"
-#include "snapshot/PicGrab.h"
 #include "snapshot/PixcatchInterface.h"
 #include "snapshot/SenderThread.h"
 #include "snapshot/TextQueue.h"
+#include "tests/support/camera.h"
 #include "tests/support/faults.h"
 #include "tests/support/files.h"
 #include "tests/support/jpeg.h"
@@ -59,17 +60,9 @@ const char16_t kText[] = u"<a><Order visit=\"70000\" orderIdent=\"4660\"/></a>";
 double Micro(Timer::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
 // Paced by spinning: a sleep this short is not kept on every system.
-void SpinFor(Timer::duration d) {
-  const Timer::time_point end = Timer::now() + d;
+void SpinUntil(Timer::time_point end) {
   while (Timer::now() < end) {
   }
-}
-
-// Texts the stand-in camera has been asked for so far: those the worker took.
-int32_t (*CameraCalls())() {
-  void* library = platform::LoadLibraryByName(DllName, nullptr);
-  void* entry = library ? platform::FindEntryPoint(library, "picgrab_calls") : nullptr;
-  return reinterpret_cast<int32_t (*)()>(entry);
 }
 
 // The host call's own steps on a queue of the same make that no worker
@@ -111,43 +104,40 @@ struct Pass {
 
 // One object, its worker busy before the first timed call; the object is
 // released at the end, which stops the worker after its current picture.
-bool Measure(hosttools::StandInHost& host, int32_t number, int calls, std::chrono::microseconds pause, Pass* pass) {
+// The stand-in camera's calls are the texts the worker took.
+bool Measure(hosttools::StandInHost& host, const Camera& camera, int32_t number, int calls,
+             std::chrono::microseconds pause, Pass* pass) {
   int32_t version = CurrentInterfaceProtocolVersion;
   iQV3ClientInterface* intf = nullptr;
   if (GetQV3ClientInterface(&version, &host, number, &intf) != ierOk) return false;
   iQV3CustDispInterface* disp = nullptr;
   intf->QueryInterface(IID_iQV3CustDispInterface, reinterpret_cast<void**>(&disp));
   intf->_Release();
-  int32_t (*cameraCalls)() = CameraCalls();
-  if (!disp || !cameraCalls) {
-    if (disp) disp->_Release();
-    return false;
-  }
+  if (!disp) return false;
 
   // Busy, with a few texts queued, and one picture's time known.
-  const int32_t picturesBefore = cameraCalls();
+  const int32_t picturesBefore = camera.Calls();
   for (int32_t i = 0; i < kQueued; ++i) disp->CustDispUpdate(19, kText);
-  while (cameraCalls() < picturesBefore + 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (camera.Calls() < picturesBefore + 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   int32_t sent = kQueued;
 
   std::minstd_rand random(number);
   pass->latency.assign(calls, 0);
   pass->unshared.assign(calls, 0);
   UnsharedQueue unshared;
-  const int32_t picturesStart = cameraCalls();
+  const int32_t picturesStart = camera.Calls();
   const Timer::time_point start = Timer::now();
   Timer::time_point last = start - pause;
   for (int i = 0; i < calls; ++i) {
     Timer::time_point next = last + pause;
     if (pass->paced) {
       int32_t taken;
-      while (sent - ((taken = cameraCalls()) - picturesBefore) >= kQueued) SpinFor(std::chrono::microseconds(50));
+      while (sent - ((taken = camera.Calls()) - picturesBefore) >= kQueued) SpinUntil(Timer::now() + std::chrono::microseconds(50));
       const int32_t pictures = std::max(taken - picturesStart, 1);
       const Timer::duration picture = (Timer::now() - start) / pictures;
       next = std::max(next, Timer::now() + picture * static_cast<int>(random() % 1000) / 1000);
     }
-    while (Timer::now() < next) {
-    }
+    SpinUntil(next);
     const Timer::time_point alone = Timer::now();
     unshared.Append(kText);
     const Timer::time_point before = Timer::now();
@@ -159,7 +149,7 @@ bool Measure(hosttools::StandInHost& host, int32_t number, int calls, std::chron
     ++sent;
   }
   pass->elapsedMs = Micro(Timer::now() - start) / 1000;
-  pass->pictures = cameraCalls() - picturesStart;
+  pass->pictures = camera.Calls() - picturesStart;
   disp->_Release();
   std::sort(pass->latency.begin(), pass->latency.end());
   std::sort(pass->unshared.begin(), pass->unshared.end());
@@ -180,6 +170,13 @@ int main(int argc, char** argv) {
   const int calls = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2000;
   const auto pause = std::chrono::microseconds(argc > 2 ? std::max(0, std::atoi(argv[2])) : 100);
 
+  std::optional<Camera> camera;
+  try {
+    camera.emplace();
+  } catch (const std::exception& e) {
+    std::printf("%s\n", e.what());
+    return 1;
+  }
   const ScratchFolder folder;
   const std::u16string picture = folder / u"camera.jpg";
   WriteFile(picture, EncodeJpeg(CameraLikePicture(1920, 1080, 3)));
@@ -207,12 +204,12 @@ int main(int argc, char** argv) {
       host.int_own[3] = size.width;
       host.int_own[4] = size.height;
     }
-    for (Pass& pass : size.passes) measured = measured && Measure(host, ++number, calls, pause, &pass);
+    for (Pass& pass : size.passes) measured = measured && Measure(host, *camera, ++number, calls, pause, &pass);
   }
-  measured = measured && Measure(host, ++number, 10000, std::chrono::microseconds(100), &beyond);
+  measured = measured && Measure(host, *camera, ++number, 10000, std::chrono::microseconds(100), &beyond);
   KeepCallback(nullptr);
   if (!measured) {
-    std::printf("the interface object did not start, or the stand-in camera is not beside the program\n");
+    std::printf("the interface object did not start\n");
     return 1;
   }
 
