@@ -45,11 +45,14 @@ int HeapCallsOf(F&& body) {
   return t_heapCalls;
 }
 
-// Pushes as the worker's owner does: the ring when it takes the text, else the heap.
-void Push(TextQueue& queue, std::u16string_view text) {
-  if (queue.PushInRing(text)) return;
+// Pushes as the worker's owner does: the ring when it takes the text, else
+// the heap. True for the ring.
+bool Push(TextQueue& queue, std::u16string_view text) {
+  if (queue.PushInRing(text)) return true;
   TextQueue::HeapText heap = TextQueue::MakeHeapText(text);
   queue.PushHeapText(heap);
+  EXPECT_TRUE(heap.empty()) << "the queue took the heap text's node";
+  return false;
 }
 
 std::u16string Pop(TextQueue& queue) {
@@ -72,13 +75,7 @@ void RunSteps(TextQueue& queue, std::initializer_list<Step> steps) {
   size_t queued = 0;
   for (const Step& step : steps) {
     if (!step.push.empty() || step.inRing) {
-      const bool inRing = queue.PushInRing(step.push);
-      EXPECT_EQ(inRing, step.inRing) << "pushing \"" << Ascii(step.push) << "\"";
-      if (!inRing) {
-        TextQueue::HeapText heap = TextQueue::MakeHeapText(step.push);
-        queue.PushHeapText(heap);
-        EXPECT_TRUE(heap.empty());
-      }
+      EXPECT_EQ(Push(queue, step.push), step.inRing) << "pushing \"" << Ascii(step.push) << "\"";
       ++queued;
     } else {
       EXPECT_EQ(Pop(queue), step.popped);
