@@ -84,11 +84,11 @@ TEST_F(WorkerStressTest, ObjectsReleasedWhileUpdatesArriveStopTheirWorkersAndLea
         ASSERT_EQ(created[o]->QueryInterface(IID_iQV3CustDispInterface, reinterpret_cast<void**>(&held[t][o])), 0);
     }
     for (int t = 0; t < kThreads; ++t)
-      for (int o = 0; o < kObjects; ++o) sent += ReleasePoint(t, o);
-    for (int t = 0; t < kThreads && !failing; ++t)
-      for (int o = 0; o < kObjects; ++o)
-        for (int i = 0; i < ReleasePoint(t, o); ++i)
+      for (int o = 0; o < kObjects; ++o) {
+        sent += ReleasePoint(t, o);
+        for (int i = 0; i < ReleasePoint(t, o) && !failing; ++i)
           expected.insert(std::to_string(Visit(round, o, t, i)) + "_0.bmp");
+      }
 
     std::vector<std::thread> senders;
     for (int t = 0; t < kThreads; ++t)
