@@ -19,16 +19,11 @@ namespace {
 using harness::Slot;
 uint32_t U(const void* p) { return harness::Word(p); }
 
-struct Call {
-  uint32_t result;
-  int32_t popped;
-};
 // EAX, EDX, ECX from `regs` (unset ones hold a marker), `stack` pushed first
 // to last.
-Call Invoke(const void* fn, std::vector<uint32_t> regs, const std::vector<uint32_t>& stack) {
+harness::CallResult Invoke(const void* fn, std::vector<uint32_t> regs, const std::vector<uint32_t>& stack) {
   regs.resize(3, 0xBADBAD00);
-  const harness::CallResult r = harness::Call(fn, regs[0], regs[1], regs[2], stack);
-  return Call{r.eax, r.popped};
+  return harness::Call(fn, regs[0], regs[1], regs[2], stack);
 }
 
 const void* Export(const char* name) {
@@ -44,28 +39,28 @@ TEST_F(StandInEntryPoints, TakeTheirArgumentsWhereTheConventionPutsThem) {
                            "SetLogFileInfo"})
     ASSERT_NE(Export(name), nullptr) << name;
 
-  Call size = Invoke(Export("GetErrorInfoSize"), {0x11, 0x22, 0x33}, {});
-  EXPECT_EQ(size.result, 320u);
+  harness::CallResult size = Invoke(Export("GetErrorInfoSize"), {0x11, 0x22, 0x33}, {});
+  EXPECT_EQ(size.eax, 320u);
   EXPECT_EQ(size.popped, 0);
 
-  Call ptr = Invoke(Export("GetErrorInfoPtr"), {}, {});
-  EXPECT_EQ(ptr.result, record);
+  harness::CallResult ptr = Invoke(Export("GetErrorInfoPtr"), {}, {});
+  EXPECT_EQ(ptr.eax, record);
   EXPECT_EQ(ptr.popped, 0);
 
   const char line[] = "a log line";
   // Only AL carries the log kind.
-  Call out = Invoke(Export("OutStringToLog"), {0xABCDEF04, U(line), 0x5555}, {});
+  harness::CallResult out = Invoke(Export("OutStringToLog"), {0xABCDEF04, U(line), 0x5555}, {});
   EXPECT_EQ(out.popped, 0);
 
   const ShortString name = ToShortString("x.log");
-  Call set = Invoke(Export("SetLogFileInfo"), {0x12345603, U(&name), 1048576}, {65536});
+  harness::CallResult set = Invoke(Export("SetLogFileInfo"), {0x12345603, U(&name), 1048576}, {65536});
   EXPECT_EQ(set.popped, 4);
 
   tNewErrorInfo report;
   std::memset(&report, 0, sizeof report);
   report.Code = 123;
   Bool8 need = 0xEE;
-  Call rec = Invoke(Export("ProcessErrorRec"), {0x1, 0x2, 0x3}, {0, U(&need), U(&report)});
+  harness::CallResult rec = Invoke(Export("ProcessErrorRec"), {0x1, 0x2, 0x3}, {0, U(&need), U(&report)});
   EXPECT_EQ(rec.popped, 12);
   EXPECT_EQ(need, 0);
 
@@ -118,49 +113,49 @@ TEST(ExceptionInterfaces, SlotsKeepTheirConventions) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     void* info = c.info;
-    Call code = Invoke(Slot(info, 3), {}, {U(info)});
-    EXPECT_EQ(code.result, c.code);
+    harness::CallResult code = Invoke(Slot(info, 3), {}, {U(info)});
+    EXPECT_EQ(code.eax, c.code);
     EXPECT_EQ(code.popped, 4);
-    Call message = Invoke(Slot(info, 4), {}, {U(info)});
-    EXPECT_EQ(message.result, U(c.message->c_str()));
+    harness::CallResult message = Invoke(Slot(info, 4), {}, {U(info)});
+    EXPECT_EQ(message.eax, U(c.message->c_str()));
     EXPECT_EQ(message.popped, 4);
-    Call name = Invoke(Slot(info, 5), {U(info), 0x1111, 0x2222}, {});
+    harness::CallResult name = Invoke(Slot(info, 5), {U(info), 0x1111, 0x2222}, {});
     EXPECT_EQ(name.popped, 0);
-    EXPECT_EQ(Prefixed(name.result), c.name);
+    EXPECT_EQ(Prefixed(name.eax), c.name);
     for (int slot : {1, 2}) {
-      Call counted = Invoke(Slot(info, slot), {}, {U(info)});
-      EXPECT_EQ(counted.result, 1u);
+      harness::CallResult counted = Invoke(Slot(info, slot), {}, {U(info)});
+      EXPECT_EQ(counted.eax, 1u);
       EXPECT_EQ(counted.popped, 4);
     }
     void* out = nullptr;
-    Call query = Invoke(Slot(info, 0), {}, {U(&out), U(&IID_IExceptionInfo), U(info)});
-    EXPECT_EQ(query.result, 0u);
+    harness::CallResult query = Invoke(Slot(info, 0), {}, {U(&out), U(&IID_IExceptionInfo), U(info)});
+    EXPECT_EQ(query.eax, 0u);
     EXPECT_EQ(query.popped, 12);
     EXPECT_EQ(out, info);
   }
 
   void* param = nullptr;
-  Call query = Invoke(Slot(static_cast<IExceptionInfo*>(&pe), 0), {},
+  harness::CallResult query = Invoke(Slot(static_cast<IExceptionInfo*>(&pe), 0), {},
                       {U(&param), U(&IID_IExceptionParam), U(static_cast<IExceptionInfo*>(&pe))});
-  ASSERT_EQ(query.result, 0u);
+  ASSERT_EQ(query.eax, 0u);
   ASSERT_EQ(param, static_cast<IExceptionParam*>(&pe));
   void* back = nullptr;
-  Call requery = Invoke(Slot(param, 0), {}, {U(&back), U(&IID_IExceptionInfo), U(param)});
-  EXPECT_EQ(requery.result, 0u);
+  harness::CallResult requery = Invoke(Slot(param, 0), {}, {U(&back), U(&IID_IExceptionInfo), U(param)});
+  EXPECT_EQ(requery.eax, 0u);
   EXPECT_EQ(requery.popped, 12);
   EXPECT_EQ(back, static_cast<IExceptionInfo*>(&pe));
   for (int slot : {1, 2}) {
-    Call counted = Invoke(Slot(param, slot), {}, {U(param)});
-    EXPECT_EQ(counted.result, 1u);
+    harness::CallResult counted = Invoke(Slot(param, slot), {}, {U(param)});
+    EXPECT_EQ(counted.eax, 1u);
     EXPECT_EQ(counted.popped, 4);
   }
   EXPECT_EQ(Invoke(Slot(param, 4), {U(param), 0x1234, 0x9999}, {}).popped, 0);
   EXPECT_EQ(Invoke(Slot(param, 6), {U(param), static_cast<uint32_t>(-5), 0x9999}, {}).popped, 0);
-  Call mem = Invoke(Slot(param, 3), {U(param)}, {});
-  Call size = Invoke(Slot(param, 5), {U(param)}, {});
-  EXPECT_EQ(mem.result, 0x1234u);
+  harness::CallResult mem = Invoke(Slot(param, 3), {U(param)}, {});
+  harness::CallResult size = Invoke(Slot(param, 5), {U(param)}, {});
+  EXPECT_EQ(mem.eax, 0x1234u);
   EXPECT_EQ(mem.popped, 0);
-  EXPECT_EQ(size.result, static_cast<uint32_t>(-5));
+  EXPECT_EQ(size.eax, static_cast<uint32_t>(-5));
   EXPECT_EQ(pe.ParamMem, 0x1234u);
   EXPECT_EQ(pe.ParamSize, -5);
   pe.ParamMem = 0;  // not a real block
@@ -202,7 +197,7 @@ TEST_F(RealWalk, ReadsTheWordAt0x1CAboveTheFrameOfProcessError) {
       Raise(Exception(u"walked"));
     } catch (const Exception& e) {
       raised_at = e.RaiseAddress();
-      Call call = Invoke(process_error, {}, {c.at_1c, 0, 0, 0, U(&message), 101});
+      harness::CallResult call = Invoke(process_error, {}, {c.at_1c, 0, 0, 0, U(&message), 101});
       EXPECT_EQ(call.popped, 0);
     }
     const tNewErrorInfo r = OnlyReport();
