@@ -1,5 +1,6 @@
 // What the conversion tests share: a scratch folder with the JPEG and the
-// bitmap names of one picture, and the message a failed conversion throws.
+// bitmap names of one picture, the message a failed conversion throws, and
+// what a failure leaves.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "snapshot/Main.h"
 #include "tests/support/files.h"
 #include "tests/support/jpeg.h"
+#include "tests/support/text.h"
 
 namespace conversiontest {
 
@@ -34,6 +36,18 @@ class PictureTest : public ::testing::Test {
     WriteFile(jpeg_, jpeg);
     ConvertJpegToBmp(jpeg_, width, height);
     return ReadFile(bmp_);
+  }
+
+  // The message of converting the picture to `width` x `height`, "" when it
+  // converts.
+  std::string FailureAt(int32_t width, int32_t height) {
+    return Ascii(FailureOf([&] { ConvertJpegToBmp(jpeg_, width, height); }));
+  }
+
+  // After a failure: the picture as it was written, and no bitmap.
+  void ExpectPictureKeptAndNoBitmap(const Bytes& jpeg) {
+    EXPECT_TRUE(ReadFile(jpeg_) == jpeg) << "the JPEG stays as it was";
+    EXPECT_FALSE(Exists(bmp_));
   }
 
   ScratchFolder folder_;

@@ -14,7 +14,6 @@
 
 namespace {
 
-using conversiontest::FailureOf;
 using conversiontest::JpegError;
 
 uint32_t Le32(const Bytes& b, size_t at) {
@@ -214,9 +213,8 @@ TEST_F(ConvertTest, BadPicturesFailAsJpegErrorsAndLeaveTheJpeg) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WriteFile(jpeg_, c.data);
-    EXPECT_THAT(c.messages, testing::Contains(Ascii(FailureOf([&] { ConvertJpegToBmp(jpeg_, c.to, c.to); }))));
-    EXPECT_EQ(ReadFile(jpeg_), c.data);
-    EXPECT_FALSE(Exists(bmp_));
+    EXPECT_THAT(c.messages, testing::Contains(FailureAt(c.to, c.to)));
+    ExpectPictureKeptAndNoBitmap(c.data);
   }
 }
 
@@ -234,17 +232,16 @@ TEST_F(ConvertTest, TargetSizesOfZeroOrLessOrTooLargeFailBeforeAnyFileIsTouched)
   };
   for (const Case& c : cases) {
     WriteFile(jpeg_, jpeg);
-    EXPECT_EQ(Ascii(FailureOf([&] { ConvertJpegToBmp(jpeg_, c.width, c.height); })), Ascii(c.message));
-    EXPECT_TRUE(Exists(jpeg_));
-    EXPECT_FALSE(Exists(bmp_));
+    EXPECT_EQ(FailureAt(c.width, c.height), Ascii(c.message));
+    ExpectPictureKeptAndNoBitmap(jpeg);
   }
 }
 
 TEST_F(ConvertTest, AMissingJpegFailsToOpenAndLeavesAnOlderBmpAlone) {
   WriteFile(bmp_, {1, 2, 3});
-  const std::u16string message = FailureOf([&] { ConvertJpegToBmp(jpeg_, 100, 100); });
-  const std::u16string prefix = u"Cannot open file \"" + jpeg_ + u"\". ";
-  ASSERT_EQ(Ascii(message.substr(0, prefix.size())), Ascii(prefix));
+  const std::string message = FailureAt(100, 100);
+  const std::string prefix = Ascii(u"Cannot open file \"" + jpeg_ + u"\". ");
+  ASSERT_EQ(message.substr(0, prefix.size()), prefix);
   EXPECT_GT(message.size(), prefix.size()) << "the system's text follows";
   EXPECT_EQ(ReadFile(bmp_), (Bytes{1, 2, 3}));
 }
@@ -253,9 +250,9 @@ TEST_F(ConvertTest, ABmpPathThatCannotBeCreatedFailsAndLeavesTheJpeg) {
   std::filesystem::create_directory(std::filesystem::path(bmp_));
   const Bytes jpeg = EncodeJpeg(FlatPicture(8, 8, {1, 2, 3}));
   WriteFile(jpeg_, jpeg);
-  const std::u16string message = FailureOf([&] { ConvertJpegToBmp(jpeg_, 100, 100); });
-  const std::u16string prefix = u"Cannot create file \"" + bmp_ + u"\". ";
-  ASSERT_EQ(Ascii(message.substr(0, prefix.size())), Ascii(prefix));
+  const std::string message = FailureAt(100, 100);
+  const std::string prefix = Ascii(u"Cannot create file \"" + bmp_ + u"\". ");
+  ASSERT_EQ(message.substr(0, prefix.size()), prefix);
   EXPECT_GT(message.size(), prefix.size());
   EXPECT_EQ(ReadFile(jpeg_), jpeg);
 }
@@ -269,16 +266,14 @@ TEST_F(ConvertTest, FilesHeldOpenByAnotherPartyAreRefused) {
     platform::File writer;
     ASSERT_TRUE(platform::File::CreateForWriting(jpeg_, &writer, &error));
     ASSERT_TRUE(writer.WriteAll(jpeg.data(), jpeg.size(), &error));
-    const std::u16string message = FailureOf([&] { ConvertJpegToBmp(jpeg_, 10, 10); });
-    EXPECT_EQ(Ascii(message.substr(0, 17)), "Cannot open file ");
+    EXPECT_EQ(FailureAt(10, 10).substr(0, 17), "Cannot open file ");
     EXPECT_FALSE(Exists(bmp_));
   }
   WriteFile(bmp_, {4, 5, 6});
   {
     platform::File reader;
     ASSERT_TRUE(platform::File::OpenForReading(bmp_, &reader, &error));
-    const std::u16string message = FailureOf([&] { ConvertJpegToBmp(jpeg_, 10, 10); });
-    EXPECT_EQ(Ascii(message.substr(0, 19)), "Cannot create file ");
+    EXPECT_EQ(FailureAt(10, 10).substr(0, 19), "Cannot create file ");
     EXPECT_EQ(ReadFile(jpeg_), jpeg);
   }
   EXPECT_EQ(ReadFile(bmp_), (Bytes{4, 5, 6}));

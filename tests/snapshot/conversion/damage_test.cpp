@@ -123,13 +123,7 @@ JpegSpec Noisy(bool progressive = false, bool full_precision = false, int restar
   return spec;
 }
 
-class DamageTest : public conversiontest::PictureTest {
- protected:
-  // The failure of a conversion to `size` x `size`, "" when it succeeds.
-  std::string FailureAt(int32_t size) {
-    return Ascii(conversiontest::FailureOf([&] { ConvertJpegToBmp(jpeg_, size, size); }));
-  }
-};
+class DamageTest : public conversiontest::PictureTest {};
 
 TEST_F(DamageTest, DamagedDataFailsWithTheWarningsNumberAndLeavesTheJpeg) {
   struct Case {
@@ -153,9 +147,8 @@ TEST_F(DamageTest, DamagedDataFailsWithTheWarningsNumberAndLeavesTheJpeg) {
     ASSERT_FALSE(warnings.empty());
     EXPECT_EQ(warnings.front(), c.code) << "libjpeg's first warning";
     WriteFile(jpeg_, c.data);
-    EXPECT_EQ(FailureAt(100), JpegError(c.code));
-    EXPECT_TRUE(ReadFile(jpeg_) == c.data) << "the JPEG stays as it was";
-    EXPECT_FALSE(Exists(bmp_));
+    EXPECT_EQ(FailureAt(100, 100), JpegError(c.code));
+    ExpectPictureKeptAndNoBitmap(c.data);
   }
 }
 
@@ -215,7 +208,7 @@ TEST_F(DamageTest, PicturesOfMoreThan500ScansFailAtOnce) {
     std::filesystem::remove(std::filesystem::path(bmp_));
     WriteFile(jpeg_, c.data);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(FailureAt(64), c.failure);
+    EXPECT_EQ(FailureAt(64, 64), c.failure);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     if (c.failure.empty()) {
       if (c.data != refined) {
@@ -223,8 +216,7 @@ TEST_F(DamageTest, PicturesOfMoreThan500ScansFailAtOnce) {
       }
       EXPECT_FALSE(Exists(jpeg_));
     } else {
-      EXPECT_TRUE(ReadFile(jpeg_) == c.data) << "the JPEG stays as it was";
-      EXPECT_FALSE(Exists(bmp_));
+      ExpectPictureKeptAndNoBitmap(c.data);
     }
   }
 }
@@ -238,10 +230,9 @@ TEST_F(DamageTest, PicturesLargerThanAnyCameraFailAtOnce) {
     const Bytes claimed = WithSize(small, width, height);
     WriteFile(jpeg_, claimed);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(FailureAt(100), JpegError(JERR_IMAGE_TOO_BIG));
+    EXPECT_EQ(FailureAt(100, 100), JpegError(JERR_IMAGE_TOO_BIG));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-    EXPECT_TRUE(ReadFile(jpeg_) == claimed) << "the JPEG stays as it was";
-    EXPECT_FALSE(Exists(bmp_));
+    ExpectPictureKeptAndNoBitmap(claimed);
   }
 }
 
