@@ -20,7 +20,7 @@ bool TextQueue::PushInRing(std::u16string_view text) noexcept {
   Place place{end_, length, 0};
   if (ring_.size() - end_ < length) place = Place{0, length, ring_.size() - end_};
   if (ring_.size() - used_ < place.skipped + length) return false;
-  std::char_traits<char16_t>::copy(ring_.data() + place.start, text.data(), length);
+  if (length > 0) std::char_traits<char16_t>::copy(ring_.data() + place.start, text.data(), length);
   places_[(first_ + ringTexts_) % places_.size()] = place;
   ++ringTexts_;
   end_ = place.start + length;

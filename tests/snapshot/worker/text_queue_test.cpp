@@ -131,6 +131,10 @@ TEST(TextQueueTest, TheRingWrapsWithoutOverwritingAQueuedText) {
                       {u"gggg", false, u""},  // from 0 it would run into fff
                       {u"", false, u"fff"},
                       {u"", false, u"gggg"},
+                      {u"hhhh", true, u""},  // the skipped units were given back:
+                      {u"iiii", true, u""},  // the whole ring is free, up to its end
+                      {u"", false, u"hhhh"},
+                      {u"", false, u"iiii"},
                   });
 }
 
