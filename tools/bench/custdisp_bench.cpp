@@ -15,10 +15,11 @@
 // second in what the first one gave back, as in a host that has run for a
 // while. A last pass, for comparison and without a goal, sends its calls
 // without waiting for the worker: the queue outgrows its ring and the texts
-// go on the heap. "unshared p99" is the same percentile for the call's own
+// go on the heap. "unshared p99" is the same percentile for the call's queue
 // steps (the lock, the ring, the signal) on a queue of the bench's that no
-// worker touches, timed just before each call: what a call of this length
-// costs on this machine anyway (timer ticks, other processes, cold caches).
+// worker touches, timed right after each call, so that they do not warm the
+// call's way: what those steps cost on this machine without a worker sharing
+// them (timer ticks, other processes).
 // Sanitizer builds (the linux preset) add their own cost; for native figures
 // build a plain release, e.g.
 //   cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release
@@ -138,12 +139,12 @@ bool Measure(hosttools::StandInHost& host, const Camera& camera, int32_t number,
       next = std::max(next, Timer::now() + picture * static_cast<int>(random() % 1000) / 1000);
     }
     SpinUntil(next);
-    const Timer::time_point alone = Timer::now();
-    unshared.Append(kText);
     const Timer::time_point before = Timer::now();
     disp->CustDispUpdate(19, kText);
-    pass->latency[i] = Micro(Timer::now() - before);
-    pass->unshared[i] = Micro(before - alone);
+    const Timer::time_point alone = Timer::now();
+    unshared.Append(kText);
+    pass->latency[i] = Micro(alone - before);
+    pass->unshared[i] = Micro(Timer::now() - alone);
     unshared.Drain();
     last = before;
     ++sent;
