@@ -17,9 +17,11 @@
 // without waiting for the worker: the queue outgrows its ring and the texts
 // go on the heap. "unshared p99" is the same percentile for the call's queue
 // steps (the lock, the ring, the signal) on a queue of the bench's that no
-// worker touches, timed right after each call, so that they do not warm the
-// call's way: what those steps cost on this machine without a worker sharing
-// them (timer ticks, other processes).
+// worker touches: what those steps cost on this machine without a worker
+// sharing them (timer ticks, other processes, a way gone cold while the
+// bench waited). Whatever runs first after a wait pays for the cold way, so
+// the two take turns: every other call is timed, and between them the
+// unshared steps are timed in the call's place, the call following untimed.
 // Sanitizer builds (the linux preset) add their own cost; for native figures
 // build a plain release, e.g.
 //   cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release
@@ -95,7 +97,7 @@ struct Pass {
   Pass(const char* aName, bool aPaced) : name(aName), paced(aPaced) {}
   const char* name;
   bool paced;  // waits for room among the queued texts
-  std::vector<double> latency;  // microseconds, sorted
+  std::vector<double> latency;  // microseconds, sorted; every other call
   std::vector<double> unshared;  // the same for the call's steps on an UnsharedQueue
   double elapsedMs = 0;
   int32_t pictures = 0;  // taken by the worker while the calls came
@@ -123,8 +125,10 @@ bool Measure(hosttools::StandInHost& host, const Camera& camera, int32_t number,
   int32_t sent = kQueued;
 
   std::minstd_rand random(number);
-  pass->latency.assign(calls, 0);
-  pass->unshared.assign(calls, 0);
+  pass->latency.clear();
+  pass->unshared.clear();
+  pass->latency.reserve(calls / 2 + 1);
+  pass->unshared.reserve(calls / 2 + 1);
   UnsharedQueue unshared;
   const int32_t picturesStart = camera.Calls();
   const Timer::time_point start = Timer::now();
@@ -133,18 +137,23 @@ bool Measure(hosttools::StandInHost& host, const Camera& camera, int32_t number,
     Timer::time_point next = last + pause;
     if (pass->paced) {
       int32_t taken;
-      while (sent - ((taken = camera.Calls()) - picturesBefore) >= kQueued) SpinUntil(Timer::now() + std::chrono::microseconds(50));
+      while (sent - ((taken = camera.Calls()) - picturesBefore) >= kQueued)
+        SpinUntil(Timer::now() + std::chrono::microseconds(50));
       const int32_t pictures = std::max(taken - picturesStart, 1);
       const Timer::duration picture = (Timer::now() - start) / pictures;
       next = std::max(next, Timer::now() + picture * static_cast<int>(random() % 1000) / 1000);
     }
     SpinUntil(next);
     const Timer::time_point before = Timer::now();
-    disp->CustDispUpdate(19, kText);
-    const Timer::time_point alone = Timer::now();
-    unshared.Append(kText);
-    pass->latency[i] = Micro(alone - before);
-    pass->unshared[i] = Micro(Timer::now() - alone);
+    if (i % 2 == 0) {
+      disp->CustDispUpdate(19, kText);
+      pass->latency.push_back(Micro(Timer::now() - before));
+      unshared.Append(kText);
+    } else {
+      unshared.Append(kText);
+      pass->unshared.push_back(Micro(Timer::now() - before));
+      disp->CustDispUpdate(19, kText);
+    }
     unshared.Drain();
     last = before;
     ++sent;
@@ -219,7 +228,8 @@ int main(int argc, char** argv) {
   const std::vector<std::string> reports = Reports();
 
   std::printf("CustDispUpdate while the worker converts 1920x1080 camera pictures: %d calls per pass,\n"
-              "%d texts queued, at least %lld us apart; goal: p99 under %.0f us (under Wine 5, natively 2)\n\n",
+              "every other one timed, %d texts queued, at least %lld us apart;\n"
+              "goal: p99 under %.0f us (under Wine 5, natively 2)\n\n",
               calls, kQueued, static_cast<long long>(pause.count()), kGoalMicroseconds);
   std::printf("%-8s %-17s %9s %9s %9s %12s %9s %8s   %s\n", "bitmap", "pass", "median us", "p99 us", "max us",
               "unshared p99", "pictures", "ms each", "goal");
