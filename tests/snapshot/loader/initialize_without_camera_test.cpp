@@ -15,10 +15,7 @@ class InitializeWithoutCamera : public HostFixture {};
 
 TEST_F(InitializeWithoutCamera, Answers8AndStillStopsAndReleasesTheObject) {
   Configure();
-  iQV3ClientInterface* intf = nullptr;
-  EXPECT_EQ(Request(1, &intf), ierInitializationError);
-  EXPECT_EQ(intf, nullptr);
-  EXPECT_EQ(Object(1), nullptr) << "the object was released";
+  ExpectRefused(ierInitializationError);
 
   const std::string prefix = "Pixcatch interface: ";
   const std::vector<std::string> reports = Reports();
@@ -32,12 +29,7 @@ TEST_F(InitializeWithoutCamera, Answers8AndStillStopsAndReleasesTheObject) {
   } else {
     FAIL() << "unknown variant " << Variant();
   }
-  // Start line, then the destructor's two lines around the worker's stop.
-  const std::vector<std::string> lines = LogLines();
-  ASSERT_EQ(lines.size(), 3u);
-  EXPECT_NE(lines[0].find(". Interface initialized ver 4"), std::string::npos);
-  EXPECT_NE(lines[1].find("> Destroy"), std::string::npos);
-  EXPECT_NE(lines[2].find("< Destroy"), std::string::npos);
+  ExpectStartAndDestroyLines();
 }
 
 }  // namespace

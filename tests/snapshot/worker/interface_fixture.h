@@ -2,7 +2,10 @@
 // number from the stand-in host.
 #pragma once
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <cstdint>
 
 #include "errors/mylog.h"
 #include "hosttools/faults/faults_hooks.h"
@@ -41,6 +44,22 @@ class HostFixture : public RegisteredClassTest {
     for (tInterfaceCommon* obj : AllInterfaces())
       if (obj && obj->Number == number) return dynamic_cast<TPixcatchInterface*>(obj);
     return nullptr;
+  }
+
+  // A request for object 1 that Initialize refuses with `result`: no
+  // interface for the host, and the object already released.
+  void ExpectRefused(int32_t result) {
+    iQV3ClientInterface* intf = nullptr;
+    EXPECT_EQ(Request(1, &intf), result);
+    EXPECT_EQ(intf, nullptr);
+    EXPECT_EQ(Object(1), nullptr) << "the object was released";
+  }
+
+  // The own log of one object's whole life: its start line, then the
+  // destructor's two lines around the worker's stop.
+  void ExpectStartAndDestroyLines() {
+    EXPECT_THAT(LogLines(), testing::ElementsAre(testing::EndsWith(". Interface initialized ver 4"),
+                                                 testing::EndsWith("> Destroy"), testing::EndsWith("< Destroy")));
   }
 
   ScratchFolder folder;

@@ -40,20 +40,12 @@ TEST_F(PixcatchInterfaceTest, ReadsItsParametersAndStartsTheWorker) {
   EXPECT_EQ(LogName(), folder / u"own.log");
   intf->_Release();
 
-  const std::vector<std::string> lines = LogLines();
-  ASSERT_EQ(lines.size(), 3u);
-  const std::string start = ". Interface initialized ver 4", before = "> Destroy", after = "< Destroy";
-  EXPECT_EQ(lines[0].substr(lines[0].size() - start.size()), start);
-  EXPECT_EQ(lines[1].substr(lines[1].size() - before.size()), before);
-  EXPECT_EQ(lines[2].substr(lines[2].size() - after.size()), after);
+  ExpectStartAndDestroyLines();
 }
 
 TEST_F(PixcatchInterfaceTest, WithoutParametersAnswers13AndStopsItsWorkerAgain) {
   ForgetPicGrabLibrary();
-  iQV3ClientInterface* intf = nullptr;
-  EXPECT_EQ(Request(1, &intf), ierBadInterfaceParameters);
-  EXPECT_EQ(intf, nullptr);
-  EXPECT_EQ(Object(1), nullptr) << "the object was released";
+  ExpectRefused(ierBadInterfaceParameters);
   EXPECT_EQ(LoadedEntryPoints().getImageByURI, nullptr) << "the camera library is not loaded without a URI";
   EXPECT_TRUE(LogLines().empty()) << "no own log without parameter 0";
 }
