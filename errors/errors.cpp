@@ -185,9 +185,9 @@ void FillExceptionAddressVarFrom(const void* frame, int32_t SkipLevels, tNewErro
     return;
   }
   NewErrorInfo.WinErr = SystemError;
-  if (!std::current_exception()) return;
   try {
     const HandledException handled;
+    if (!handled.Handling()) return;
     NewErrorInfo.WinErr = handled.SystemError(SystemError);
     uint32_t value;
     if (!WalkFrameChain(reinterpret_cast<uintptr_t>(frame), SkipLevels, OsCallLevels, memory, &value))
