@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "errors/mylog.h"
@@ -62,7 +63,7 @@ int32_t GrabPicture(const std::u16string& uri, const std::u16string& fileName, s
   std::vector<char> buf(kErrorBufferSize, '\0');
   getErrorText(buf.data(), kErrorTextSize);
   const size_t length = strnlen(buf.data(), kErrorTextSize);
-  *errorText = platform::FromSystemCodePage(std::string(buf.data(), length));
+  *errorText = platform::FromSystemCodePage(std::string_view(buf.data(), length));
   return res;
 }
 
