@@ -221,8 +221,11 @@ std::map<std::u16string, double> Files(const std::u16string& folder) {
 
 // Size of a file in bytes, or -1 when it cannot be read.
 long long SizeOf(const std::string& path) {
-  std::string bytes;
-  return ReadBytes(path, &bytes) ? static_cast<long long>(bytes.size()) : -1;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return -1;
+  const long long size = std::fseek(f, 0, SEEK_END) == 0 ? std::ftell(f) : -1;
+  std::fclose(f);
+  return size;
 }
 
 uint32_t Le(const std::string& b, size_t at, size_t n) {
